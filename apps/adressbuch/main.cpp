@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("adressbuch: noch nicht verfügbar.");
+    return 0;
+}

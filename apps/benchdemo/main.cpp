@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("benchdemo: noch nicht verfügbar.");
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("hallo: noch nicht verfügbar.");
+    return 0;
+}
