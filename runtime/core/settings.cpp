@@ -1,0 +1,7 @@
+#include "runtime/core/settings.hpp"
+
+namespace zam {
+
+RuntimeSettings settings;
+
+}  // namespace zam
