@@ -1,0 +1,71 @@
+#pragma once
+// Record buffering: where the current record's bytes live.
+//
+// Two modes (WorkArea::cache_mode):
+//   block cache (1)   exclusive tables in natural order.  Records are read in
+//                     aligned blocks of cache_paragraphs * 16 bytes (16 KB),
+//                     kept in movable arena blocks; changes stay in memory
+//                     until the arena takes the block back (its release
+//                     routine writes it first) or flush_cache.
+//   single buffer (0) shared tables, or a controlling index.  One record is
+//                     held; a changed record is written by flush_record.  In a
+//                     shared table an unlocked record is read from the file at
+//                     every access.
+// Opening starts with use_block_cache; shared tables switch to
+// use_single_buffer at once; the index engine switches as its order changes.
+#include <cstdint>
+
+#include "runtime/table/table_def.hpp"
+#include "runtime/table/work_area.hpp"
+
+namespace zam {
+
+// The current record's bytes and how many consecutive records (itself
+// included) follow in the same buffer, each record_length bytes on.
+// bytes == nullptr: no current record (end of file, allow_no_record 1).
+struct RecordRef {
+    char* bytes = nullptr;
+    std::uint32_t count = 0;
+};
+
+// The current record (record `recno`), read from the file as needed; bytes
+// missing from the file read as blanks.  At end of file: no record when
+// settings.allow_no_record is 1, else runtime error 285.  The reference is
+// valid only until the next arena request: use it at once.  DOS errors of
+// reads are runtime errors (raising gate).
+RecordRef current_record(WorkArea& area);
+
+// Block-cache mode: marks the block holding the current record changed.
+// Single buffer: nothing.  Callers that change the record call this and set
+// record_dirty.
+void mark_record_changed(WorkArea& area);
+
+// If record_dirty: writes the current record back (single buffer; in block
+// cache it already sits in its changed block), calls index_after_write_hook
+// when indexes are open, clears record_dirty.  At end of file nothing is
+// written and record_dirty stays set.
+void flush_record(WorkArea& area);
+
+// Switches to the block cache (flushing the record; frees a single buffer).
+// Runtime error 276 when one record does not fit a cache block.
+void use_block_cache(WorkArea& area);
+
+// Switches to the single record buffer (flushing the record, writing back and
+// freeing the cache); nothing when already in that mode.
+void use_single_buffer(WorkArea& area);
+
+// Writes back every changed cache block, in file order; with free_blocks 1
+// also releases every block.  Returns 1 when anything was written.  A short
+// write is runtime error 294.  Nothing in single-buffer mode.
+std::uint16_t flush_cache(TableDef& table, std::uint16_t free_blocks);
+std::uint16_t flush_cache(WorkArea& area, std::uint16_t free_blocks);
+
+// Releases every cache block without writing it (PACK, after the file was
+// replaced); a single buffer forgets the record it holds.
+void drop_cache(WorkArea& area);
+
+// Frees the record buffer or cache directory (and the blocks, unwritten).
+// Used by closing after everything was flushed.
+void free_record_buffer(WorkArea& area);
+
+}  // namespace zam
