@@ -1,0 +1,89 @@
+#include "runtime/index/key_type.hpp"
+
+#include <cstring>
+
+#include "runtime/index/index_format.hpp"
+
+namespace zam {
+
+namespace {
+
+// Reals compare numerically; the bit image is flipped so that an unsigned
+// comparison of the images gives the numeric order (negative values invert).
+std::uint64_t real_image(const std::uint8_t* k) {
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | k[i];
+  return (bits & 0x8000000000000000ull) ? ~bits : (bits | 0x8000000000000000ull);
+}
+
+}  // namespace
+
+bool key_type_valid(std::uint16_t code, std::uint16_t length) {
+  switch (code) {
+    case kKeyCharacter: return length >= 1 && length <= kMaxCharacterKey;
+    case kKeyDate: return length == 4;
+    case kKeyUnsigned16:
+    case kKeySigned16: return length == 2;
+    case kKeyUnsigned32:
+    case kKeySigned32: return length == 4;
+    case kKeyReal: return length == 8;
+    default: return false;
+  }
+}
+
+std::uint64_t key_prefix(std::uint16_t code, const std::uint8_t* k, std::uint16_t length) {
+  switch (code) {
+    case kKeyDate:
+      return (static_cast<std::uint64_t>(get_u16(k + 2)) << 16) | (k[1] << 8) | k[0];
+    case kKeyUnsigned16: return get_u16(k);
+    case kKeySigned16: return static_cast<std::uint16_t>(get_u16(k) ^ 0x8000u);
+    case kKeyUnsigned32: return get_u32(k);
+    case kKeySigned32: return get_u32(k) ^ 0x80000000u;
+    case kKeyReal: return real_image(k);
+    default: {
+      std::uint64_t v = 0;
+      std::uint16_t n = length < 8 ? length : 8;
+      for (std::uint16_t i = 0; i < n; ++i) v = (v << 8) | k[i];
+      return v << (8 * (8 - n));
+    }
+  }
+}
+
+int compare_keys(std::uint16_t code, const std::uint8_t* a, const std::uint8_t* b,
+                 std::uint16_t length) {
+  if (code == kKeyCharacter) return std::memcmp(a, b, length);
+  if (code == kKeyReal) {
+    // Numeric order; the image order agrees with it except that -0 < +0,
+    // which the numeric comparison treats as equal.
+    double x, y;
+    std::uint64_t bx = 0, by = 0;
+    for (int i = 7; i >= 0; --i) {
+      bx = (bx << 8) | a[i];
+      by = (by << 8) | b[i];
+    }
+    std::memcpy(&x, &bx, 8);
+    std::memcpy(&y, &by, 8);
+    if (x < y) return -1;
+    if (x > y) return 1;
+    if (x == y) return 0;
+    // NaN (not produced by the engine): fall back to the image order so the
+    // order stays total.
+  }
+  std::uint64_t pa = key_prefix(code, a, length), pb = key_prefix(code, b, length);
+  return pa < pb ? -1 : (pa > pb ? 1 : 0);
+}
+
+void end_marker_key(std::uint16_t code, std::uint16_t length, std::uint8_t* out) {
+  switch (code) {
+    case kKeySigned16: put_u16(out, 0x7FFF); break;
+    case kKeySigned32: put_u32(out, 0x7FFFFFFFu); break;
+    case kKeyReal: {
+      static const std::uint8_t big[8] = {0x76, 0x3B, 0x77, 0x30, 0xD1, 0x42, 0xEE, 0x7F};
+      std::memcpy(out, big, 8);
+      break;
+    }
+    default: std::memset(out, 0xFF, length); break;
+  }
+}
+
+}  // namespace zam
