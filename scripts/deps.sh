@@ -3,7 +3,7 @@
 set -euo pipefail
 need=()
 for pkg in g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev \
-           libncurses-dev tmux python3; do
+           libncurses-dev tmux python3 python3-dbf; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
