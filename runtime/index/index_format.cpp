@@ -4,7 +4,7 @@
 
 namespace zam {
 
-void encode_header_fields(const IndexHeader& h, std::uint8_t* b) {
+void encode_index_header_fields(const IndexHeader& h, std::uint8_t* b) {
   put_u32(b + 0x00, 3);
   put_u32(b + 0x04, 0xFFFFFFFFu);
   put_u32(b + 0x08, h.root_offset);
@@ -16,12 +16,12 @@ void encode_header_fields(const IndexHeader& h, std::uint8_t* b) {
   put_u16(b + 0x22, h.capacity);
 }
 
-void encode_header_page(const IndexHeader& h, std::uint8_t* page) {
+void encode_index_header_page(const IndexHeader& h, std::uint8_t* page) {
   std::memset(page, 0, kIndexPageSize);
-  encode_header_fields(h, page);
+  encode_index_header_fields(h, page);
 }
 
-IndexHeader decode_header(const std::uint8_t* b) {
+IndexHeader decode_index_header(const std::uint8_t* b) {
   IndexHeader h;
   h.root_offset = get_u32(b + 0x08);
   h.change_counter = get_u16(b + 0x18);

@@ -75,10 +75,10 @@ struct IndexHeader {
 };
 
 // Writes a whole header page (4096 bytes) for a new file.
-void encode_header_page(const IndexHeader& h, std::uint8_t* page);
+void encode_index_header_page(const IndexHeader& h, std::uint8_t* page);
 // Rewrites only the fields of the first 36 bytes, keeping the others.
-void encode_header_fields(const IndexHeader& h, std::uint8_t* bytes36);
-IndexHeader decode_header(const std::uint8_t* bytes36);
+void encode_index_header_fields(const IndexHeader& h, std::uint8_t* bytes36);
+IndexHeader decode_index_header(const std::uint8_t* bytes36);
 // The open check: the 12 signature bytes at 0Ch.
 bool signature_matches(const std::uint8_t* bytes36);
 

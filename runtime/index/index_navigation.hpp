@@ -12,10 +12,9 @@
 // outside the file, wrong type, count above capacity).
 #include <cstdint>
 
-namespace zam {
+#include "runtime/table/index_hooks.hpp"
 
-struct TableDef;
-struct WorkArea;
+namespace zam {
 
 // Record number of the first entry in key order; FFFFFFFFh for an index
 // holding only the end marker.  Positions the controlling index there.
@@ -24,15 +23,10 @@ std::uint32_t index_go_top(WorkArea& area);
 // Record number of the last real entry; FFFFFFFFh when there is none.
 std::uint32_t index_go_bottom(WorkArea& area);
 
-struct SkipResult {
-  bool reached = false;          // a record was reached
-  std::uint32_t recno = 0xFFFFFFFFu;
-};
-
 // Moves n entries in key order from the table's current record.  Past the
 // end: not reached, FFFFFFFFh.  Before the first: not reached, the first
 // entry's record number, and the work area's `bof` set.
-SkipResult index_skip(WorkArea& area, TableDef& table, std::int32_t n);
+IndexSkipResult index_skip(WorkArea& area, TableDef& table, std::int32_t n);
 
 // Every open index of the table loses its current position.
 void invalidate_positions(WorkArea& area);

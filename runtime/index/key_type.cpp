@@ -13,6 +13,7 @@ namespace {
 std::uint64_t real_image(const std::uint8_t* k) {
   std::uint64_t bits = 0;
   for (int i = 7; i >= 0; --i) bits = (bits << 8) | k[i];
+  if (bits == 0x8000000000000000ull) bits = 0;  // -0 equals +0
   return (bits & 0x8000000000000000ull) ? ~bits : (bits | 0x8000000000000000ull);
 }
 
@@ -52,23 +53,6 @@ std::uint64_t key_prefix(std::uint16_t code, const std::uint8_t* k, std::uint16_
 int compare_keys(std::uint16_t code, const std::uint8_t* a, const std::uint8_t* b,
                  std::uint16_t length) {
   if (code == kKeyCharacter) return std::memcmp(a, b, length);
-  if (code == kKeyReal) {
-    // Numeric order; the image order agrees with it except that -0 < +0,
-    // which the numeric comparison treats as equal.
-    double x, y;
-    std::uint64_t bx = 0, by = 0;
-    for (int i = 7; i >= 0; --i) {
-      bx = (bx << 8) | a[i];
-      by = (by << 8) | b[i];
-    }
-    std::memcpy(&x, &bx, 8);
-    std::memcpy(&y, &by, 8);
-    if (x < y) return -1;
-    if (x > y) return 1;
-    if (x == y) return 0;
-    // NaN (not produced by the engine): fall back to the image order so the
-    // order stays total.
-  }
   std::uint64_t pa = key_prefix(code, a, length), pb = key_prefix(code, b, length);
   return pa < pb ? -1 : (pa > pb ? 1 : 0);
 }
