@@ -21,7 +21,7 @@ namespace zam {
 //   - With an M binding, the memo file (memo_file.hpp naming) is created with
 //     its block 0: next free block 1.
 // Errors: DOS codes of create, write and close (raising gate); runtime error
-// 28 when a write stores fewer bytes than asked.  (A definition too large
+// 294 when a write stores fewer bytes than asked (disk full).  (A definition too large
 // for the work buffer is built in an arena block of its own.)
 void create_table(TableDef& table, const char* name);
 

@@ -81,10 +81,10 @@ void memo_load(MemoBuffer& buffer, std::uint32_t block, int line_form_flag);
 //   it), and block 0's next free number is set past it.  Whole blocks are
 //   written, the rest of the last block filled with 1Ah.  Afterwards the
 //   buffer is in file form, modified 0, loaded_length = length.
-// Errors: DOS codes of seek and write (raising gate); a short write is
-// runtime error 28 (disk full); 297 from store_field cannot occur (a 32-bit
-// number always fits the memo field's 10 characters); 261 when the field's
-// table is not open and the memo must move.
+// Errors: DOS codes of seek and write (raising gate); a short write (disk
+// full) is runtime error 294; 268 when `length` was set beyond `capacity`;
+// 261 when the field's table is not open and the memo must move (297 from
+// store_field cannot occur: a 32-bit number fits the field's 10 characters).
 std::uint32_t memo_save(MemoField& field);
 
 }  // namespace zam

@@ -49,18 +49,24 @@ void open_memo_file(WorkArea& area);
 
 // Writes block 0 of a memo file at offset 0: the next free block number in
 // bytes 0-3, zero in bytes 4-511 (raising gate; a short write is runtime
-// error 28).
+// error 294).
 void memo_write_block0(std::uint16_t handle, std::uint32_t next_free);
 
-// Updates bytes 0-3 of block 0 only (raising gate).
+// Updates bytes 0-3 of block 0 only (raising gate; short write 294).
 void memo_write_next_free(std::uint16_t handle, std::uint32_t next_free);
 
 // Size of the open file `handle` in bytes, found by seeking to its end
 // (raising gate); the file position is left at the end.
 std::uint64_t memo_file_size(std::uint16_t handle);
 
-// Fills the table engine's memo seams (memo_open_hook := open_memo_file).
-// The memo module's initialiser does this; tests call it by hand.
+// Fills the table engine's memo seams: memo_open_hook := open_memo_file,
+// memo_close_hook := freeing the table's memo buffers (texts not closed with
+// memo_close are dropped).  Tests call it by hand.
 void install_memo_hooks();
+
+// The memo module's initialiser (an InitRecord of any priority after the
+// table engine's; it only calls install_memo_hooks).  Without it a memo
+// table still works: memo_allocate opens the memo file at first use.
+void memo_init();
 
 }  // namespace zam
