@@ -3,14 +3,18 @@
 // addressed by 1-based entry numbers, growing in chunks taken from the
 // memory arena (the address book's pick list collects its lines in one).
 //
-// Layout (fixed arena blocks, little-endian fields at fixed offsets):
-//   header, 2 paragraphs: magic DEAFh (0 after release), handle (the
-//     header's arena block), first chunk, count of entries added.
-//   chunk, 82h paragraphs = 2080 bytes: next, previous (none: null), first
-//     entry number, entries, handle, free offset (16 in a new chunk), then
-//     from byte 16 the entries, each a 16-bit length and that many bytes.
-// A new chunk is started when free + 2 + length would reach 2064 (810h).
-//
+// Layout (fixed arena blocks, little-endian fields at fixed offsets; block
+// references are 32-bit arena segments, FFFFFFFFh for none; counts and entry
+// numbers are 32 bits, so a list is not limited to 65535 entries):
+//   header, 2 paragraphs: 0 magic DEAFh (0 after release), 2 handle (the
+//     header's segment), 6 first chunk, 10 count of entries added, 14 last
+//     chunk (where adds go, so an add does not walk the chain).
+//   chunk, 82h paragraphs = 2080 bytes: 0 next, 4 previous, 8 number of its
+//     first entry, 12 entries, 14 free offset (16 in a new chunk); from byte
+//     16 the entries, each a 16-bit length and that many bytes.  The chunk's
+//     handle is its own segment.
+// A new chunk is started when free + 2 + length would reach 2064 (810h), and
+// also after a dropped entry, so that every chunk holds consecutive numbers.
 // Ownership: the list owns its header and chunks; strlist_free gives them
 // back.  The caller keeps the StringList* in a variable.
 //
@@ -31,8 +35,8 @@ inline constexpr std::uint16_t kStringListHeaderParagraphs = 2;
 inline constexpr std::uint16_t kStringListChunkLimit = 0x810;
 
 // A new, empty list with one chunk.  When the arena cannot supply the first
-// chunk, the list starts without one and every add stores nothing (counted
-// as above); the header itself comes from alloc_fixed (error 273 when even
+// chunk, the list starts without one and adds are dropped (but counted) until
+// a chunk can be had; the header itself comes from alloc_fixed (error 273 when even
 // that fails).
 StringList* strlist_new();
 
@@ -41,7 +45,7 @@ void strlist_add(StringList* list, const char* text);
 
 // Entry `number` into `out` (256 bytes) as a NUL-terminated string; "" for
 // 0 or an entry that was never stored; runtime error 308 above the count.
-void strlist_get(char* out, StringList* list, std::uint16_t number);
+void strlist_get(char* out, StringList* list, std::uint32_t number);
 
 // Number of entries added.
 std::uint32_t strlist_count(StringList* list);
