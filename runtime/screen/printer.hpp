@@ -27,8 +27,9 @@ struct PrinterState {
 extern PrinterState printer_state;
 
 // Initialiser of the printer module (start-up priority 6): fills
-// printer_out_hook and printer_goto_hook, closes DOS handle 4 and selects
-// the default printer "LPT1".
+// printer_out_hook and printer_goto_hook, chains settings.exit_hook so that
+// program end hands a pending piped job to the spooler, closes DOS handle 4
+// and selects the default printer "LPT1".
 void printer_init();
 
 // SET PRINTER TO name; nullptr selects "LPT1".  Closes the previous handle

@@ -1,0 +1,69 @@
+#pragma once
+// Test support for console routing, the printer and text files.
+//
+//   ConsoleTestDir dir;          // fresh current directory, no ZAM_LPTn,
+//                                // sinks and printer state reset
+//   WriteLog log;                // records every DOS write (handle, bytes)
+//   ScriptedKeys keys({'x', 'J'});  // keys arrive one per wait, after any
+//                                   // flush_keys, so typeahead flushing
+//                                   // cannot eat them
+//   ConsoleCapture screen;       // what console_write sent to the screen
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/platform/dos_services.hpp"
+#include "runtime/screen/keyboard.hpp"
+#include "runtime/screen/teletype.hpp"
+
+namespace zam {
+
+class ConsoleTestDir {
+ public:
+  ConsoleTestDir();
+  ~ConsoleTestDir();
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path old_, dir_;
+};
+
+std::string read_host_file(const std::filesystem::path& p);
+void write_host_file(const std::filesystem::path& p, const std::string& bytes);
+
+class WriteRecorder : public DosServicesWrapper {
+ public:
+  explicit WriteRecorder(DosServices& target) : DosServicesWrapper(target) {}
+  DosResult<std::uint32_t> write(DosHandle handle, const void* data, std::uint32_t count) override {
+    writes.emplace_back(handle, std::string(static_cast<const char*>(data), count));
+    return DosServicesWrapper::write(handle, data, count);
+  }
+  // The writes to one handle, as separate pieces.
+  std::vector<std::string> pieces(DosHandle handle) const;
+  std::vector<std::pair<DosHandle, std::string>> writes;
+};
+
+class ScriptedKeys {
+ public:
+  ScriptedKeys(std::initializer_list<uint16_t> keys);
+  ~ScriptedKeys();
+
+ private:
+  KeySource saved_;
+  IdleRoutine saved_idle_;
+};
+
+class ConsoleCapture {
+ public:
+  ConsoleCapture();
+  ~ConsoleCapture();
+  static std::string text;
+
+ private:
+  ConsoleDriver saved_;
+};
+
+}  // namespace zam
