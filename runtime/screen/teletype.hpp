@@ -58,19 +58,13 @@ void scroll_screen_up();
 struct ScreenPosition { uint16_t row; uint16_t col; };
 
 // Console cursor and hardware cursor to (row, col).  While the output device
-// is the printer (SET DEVICE TO PRINT) the call goes to the printer
-// positioning hook instead (set by the console routing module).
+// is the printer (settings.device_is_printer 1) the call goes to
+// printer_goto_hook (console_write.hpp) instead.
 void set_cursor_position(uint16_t row, uint16_t col);
 // The console cursor as row (offset / 160) and column (remainder / 2).
 ScreenPosition get_cursor_position();
 uint16_t row();
 uint16_t col();
-// Positioning used while the device is the printer; nullptr = the screen.
-// The console routing module installs its printer_goto here.
-extern void (*cursor_printer_redirect)(uint16_t row, uint16_t col);
-// Whether set_cursor_position should redirect (the routing module points
-// this at its device_is_printer test); nullptr = never.
-extern bool (*cursor_redirect_active)();
 
 // cursor_visible := 1; shape lines 6-7 (12-13 at B000h).
 void cursor_on();
