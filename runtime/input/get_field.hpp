@@ -18,7 +18,7 @@
 //      buffer; functions ! R A K S; display width and data length as in
 //      say_at (GetOptions::length in place of the value's length when
 //      given); padded with blanks; literals merged.
-//      Date: functions D E S; the text by date_to_text in format 1 with E,
+//      Date: functions D E; the text by date_to_text in format 1 with E,
 //      else in date_format; width 8, 10 with century_on; template "9" except
 //      the separator positions 3 and 6.
 //      Numeric: functions C X ( B Z R K S; template from the picture ("9",
@@ -90,6 +90,10 @@ struct GetTypeRoutines {
     void (*store)(GetField& f);
     // Called when the field is left (after its store).
     void (*exit_routine)(GetField& f);
+    // Registration: functions, template, widths, the edit buffer.
+    void (*setup)(GetField& f, const GetOptions& options);
+    // Fills the edit buffer from the variable (refresh, after a store).
+    void (*load)(GetField& f);
 };
 
 struct GetField {
@@ -101,6 +105,7 @@ struct GetField {
     uint16_t screen_segment;
     uint8_t functions[16];
     uint8_t tmpl[kMaxFieldPositions + 1];  // FFh = no template char; NUL-terminated
+    uint16_t template_length; // positions that came from the picture's template
     GetField* next;
     GetField* prev;
     void* variable;           // memory variable or the binding's value buffer

@@ -50,7 +50,7 @@ enum PictureFunction : uint8_t {
 inline constexpr const char* kSayCharFunctions = "!R";
 inline constexpr const char* kSayNumberFunctions = "CX(BZ!R";
 inline constexpr const char* kGetCharFunctions = "!RAKS";
-inline constexpr const char* kGetDateFunctions = "DES";
+inline constexpr const char* kGetDateFunctions = "DE";
 inline constexpr const char* kGetNumberFunctions = "CX(BZRKS";
 
 struct Picture {
@@ -80,12 +80,14 @@ uint8_t upper_ascii(uint8_t ch);
 // Letters of function A and template "a": A-Z, a-z, ä ö ü ß Ä Ö Ü.
 bool is_field_letter(uint8_t ch);
 
-// Literal merge shared by SAY and GET: `text` (NUL-terminated, at least
-// `data_length` characters after padding by the caller, buffer of 257
-// bytes) gets every literal of the template: with `raw` (function R) the
-// characters from there on move one place right and the literal is inserted
-// (the text stays cut at data_length); without it the literal replaces the
-// character at that position.
-void merge_literals(char* text, uint16_t data_length, const Picture& pic, bool raw);
+// Literal merge shared by SAY and GET: `text` (NUL-terminated, already
+// padded with blanks to `data_length` characters, buffer of at least
+// data_length + 1 bytes) gets every literal of the template `tmpl` (of
+// `template_length` positions): with `raw` (function R) the characters from
+// there on move one place right and the literal is inserted (the text stays
+// cut at data_length); without it the literal replaces the character at
+// that position.
+void merge_literals(char* text, uint16_t data_length, const uint8_t* tmpl,
+                    uint16_t template_length, bool raw);
 
 }  // namespace zam
