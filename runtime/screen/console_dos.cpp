@@ -56,9 +56,18 @@ DosAnswer dos_read_raising(uint16_t handle, void* data, size_t length) {
   return answer(gate_call_raising().read(handle, data, static_cast<uint32_t>(length)));
 }
 
+namespace {
+SeekFrom seek_from(int whence) {
+  return whence == 0 ? SeekFrom::start : (whence == 1 ? SeekFrom::current : SeekFrom::end);
+}
+}  // namespace
+
 DosAnswer dos_seek_raising(uint16_t handle, int32_t offset, int whence) {
-  SeekFrom from = whence == 0 ? SeekFrom::start : (whence == 1 ? SeekFrom::current : SeekFrom::end);
-  return answer(gate_call_raising().seek(handle, offset, from));
+  return answer(gate_call_raising().seek(handle, offset, seek_from(whence)));
+}
+
+DosAnswer dos_seek_plain(uint16_t handle, int32_t offset, int whence) {
+  return answer(gate_call().seek(handle, offset, seek_from(whence)));
 }
 
 bool dos_find_first_plain(const char* name, uint32_t* size) {

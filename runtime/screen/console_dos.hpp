@@ -36,6 +36,7 @@ DosAnswer dos_write_raising(uint16_t handle, const void* data, size_t length);
 DosAnswer dos_read_raising(uint16_t handle, void* data, size_t length);
 // 42h through the raising gate; whence 0 start, 1 current, 2 end.
 DosAnswer dos_seek_raising(uint16_t handle, int32_t offset, int whence);
+DosAnswer dos_seek_plain(uint16_t handle, int32_t offset, int whence);
 // Find-first (4Eh) with attribute 0 into a private find record (the
 // services take the record instead of a transfer address, so no transfer
 // address needs saving).  True when found, with the file's size.

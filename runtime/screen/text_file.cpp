@@ -89,7 +89,7 @@ int text_open(TextFile& file, const char* name, int mode) {
   }
   if (!opened.ok) return 0;
   file.handle = static_cast<uint16_t>(opened.value);
-  if (mode == text_append) dos_seek_raising(file.handle, 0, 2);
+  if (mode == text_append) dos_seek_plain(file.handle, 0, 2);
   file.magic = text_file_magic;
   file.mode = static_cast<uint16_t>(mode);
   file.next = 0;
