@@ -22,7 +22,7 @@
 // Conversions (record bytes <-> value buffer), one pair per field type:
 //   C  value: width + 1 bytes, NUL-terminated.  store copies up to the NUL or
 //      the width and pads with blanks; fetch copies exactly width bytes.
-//   D  value: DateValue.  store writes YYYYMMDD of a valid date, 8 blanks for
+//   D  value: DateValue (runtime/values/date_value.hpp).  store writes YYYYMMDD of a valid date, 8 blanks for
 //      an empty or invalid one; fetch parses year 1-4, month 5-6, day 7-8 (a
 //      non-digit in month or day gives the empty date) and validates.
 //   M  value: MemoValue.  store writes the block number right-aligned in the
@@ -36,17 +36,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/values/date_value.hpp"
+
 namespace zam {
 
 struct TableDef;
 struct MemoBuffer;  // memo text buffer, defined by the memo module
-
-// Date value of a D field: day, month, four-digit year; all zero = empty.
-struct DateValue {
-    std::uint8_t day = 0;
-    std::uint8_t month = 0;
-    std::uint16_t year = 0;
-};
 
 // Value of an M field: the memo's block number in the memo file (0 = no memo)
 // and the memo text buffer while one is allocated (null otherwise; owned by

@@ -1,0 +1,122 @@
+// Binding fields to the file's descriptors and moving values between field
+// variables and the current record.
+#include "runtime/table/field_transfer.hpp"
+
+#include <cstring>
+
+#include "runtime/core/runtime_error.hpp"
+#include "runtime/core/settings.hpp"
+#include "runtime/table/record_buffer.hpp"
+#include "runtime/table/table_lock.hpp"
+
+namespace zam {
+
+namespace {
+
+char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Does descriptor name `d` (11 bytes) match the binding name?
+bool name_matches(const std::uint8_t* d, const FieldBinding& f) {
+    if (f.name_length == 0 || f.name_length >= kDbfNameSize) {
+        // An 11-character name has no end byte inside the name area: the
+        // byte after it is the type letter, never NUL or blank.
+        if (f.name_length != kDbfNameSize) return false;
+    }
+    for (unsigned i = 0; i < f.name_length; ++i)
+        if (fold(static_cast<char>(d[i])) != fold(f.name[i])) return false;
+    std::uint8_t next = d[f.name_length];
+    return next == 0 || next == ' ';
+}
+
+void clear_value(FieldBinding& f) {
+    if (f.type == 'M') {
+        // Block 0.  A memo text buffer the value still refers to belongs to
+        // the memo module and is freed by it; dropping the reference here
+        // would leak it.
+        static_cast<MemoValue*>(f.value_buffer)->block = 0;
+        return;
+    }
+    std::size_t n = f.width < f.value_size ? f.width : f.value_size;
+    std::memset(f.value_buffer, 0, n);
+}
+
+}  // namespace
+
+void bind_fields(TableDef& table, WorkArea& area) {
+    table.work_area = &area;
+    const std::uint8_t* base = area.descriptors;
+    const unsigned count = area.descriptor_bytes / kDbfDescriptorSize;
+    for (FieldBinding* f : table.fields) {
+        unsigned offset = 1;
+        bool found = false;
+        std::uint8_t file_width = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            const std::uint8_t* d = base + i * kDbfDescriptorSize;
+            if (d[0] == kDbfDescriptorEnd) break;
+            if (name_matches(d, *f)) {
+                found = true;
+                file_width = d[16];
+                break;
+            }
+            offset += d[16];
+        }
+        if (!found || file_width != f->width) {
+            if (settings.ignore_missing_fields == 1) {
+                f->flags |= kFieldUnbound;
+                continue;
+            }
+            runtime_error(found ? 290 : 291);
+            f->flags |= kFieldUnbound;  // only reached while a report runs
+            continue;
+        }
+        f->record_offset = static_cast<std::uint16_t>(offset);
+        f->flags &= static_cast<std::uint16_t>(~kFieldUnbound);
+    }
+}
+
+void fetch_fields(FieldBinding* const* fields, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        FieldBinding& f = *fields[i];
+        WorkArea& area = work_area_of(f.table);
+        RecordRef rec = current_record(area);
+        if (rec.bytes == nullptr) {
+            for (std::size_t k = i; k < count; ++k)
+                if ((fields[k]->flags & kFieldSkipMask) == 0) clear_value(*fields[k]);
+            return;
+        }
+        if (f.flags & kFieldUnbound) {
+            runtime_error(264);
+            continue;
+        }
+        if (f.flags & kFieldHeldByGet) continue;
+        // The conversion sees the field with a NUL after it.  It gets a copy,
+        // so the record (and the byte after it, which may lie past the end of
+        // a cache block) is never written by a fetch.
+        char text[256];
+        std::memcpy(text, rec.bytes + f.record_offset, f.width);
+        text[f.width] = 0;
+        f.fetch_fn(text, f.value_buffer, f.width);
+    }
+}
+
+void fetch_fields(std::initializer_list<FieldBinding*> fields) {
+    fetch_fields(fields.begin(), fields.size());
+}
+
+void store_field(FieldBinding& f) {
+    WorkArea& area = work_area_of(f.table);
+    area.modified = 1;
+    area.record_dirty = 1;
+    RecordRef rec = current_record(area);
+    if (rec.bytes == nullptr) return;
+    mark_record_changed(area);
+    if (f.flags & kFieldSkipMask) return;
+    f.store_fn(f.value_buffer, rec.bytes + f.record_offset, f.width);
+}
+
+void check_field_lock(FieldBinding& field) {
+    if (field.table == nullptr) runtime_error(261);
+    check_record_lock(*field.table);
+}
+
+}  // namespace zam

@@ -1,0 +1,329 @@
+// Record buffering: the single record buffer, the block cache and the
+// record write-back.
+//
+// State of a work area's buffering (cache_mode, buffer, record_dirty):
+//
+//   [no buffer] --use_block_cache--> [block cache] --use_single_buffer--> [single buffer]
+//        ^                              |    ^                               |
+//        |                              |    +------use_block_cache----------+
+//        +-----free_record_buffer-------+-------------------------------------+
+//
+//   record_dirty 0 --(store_field, DELETE, RECALL, APPEND BLANK)--> 1
+//   record_dirty 1 --flush_record--> 0   (not at end of file: it stays 1)
+//
+// Invariants:
+//   - record_dirty refers to the current record (recno): every move flushes
+//     first.
+//   - Block cache: entries 0 .. blocks_used-1 of the directory are valid;
+//     each names a live movable arena block holding the aligned run of
+//     records starting at first_recno ((k * records_per_block) + 1).  No two
+//     entries hold the same run.  A changed record's block is marked changed
+//     before the arena can be asked for memory again, so the release routine
+//     writes every change before a block goes.
+//   - Single buffer: buffered_recno is the record the buffer holds (0 none).
+//     In a shared table it is trusted only while the record or the file is
+//     locked by this work area.
+//   - Records beyond record_count are never written.
+#include "runtime/table/record_buffer.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/core/runtime_error.hpp"
+#include "runtime/core/settings.hpp"
+#include "runtime/table/index_hooks.hpp"
+#include "runtime/table/table_io.hpp"
+
+namespace zam {
+
+namespace {
+
+// ---- layouts (arena memory, plain data) ---------------------------------
+
+// RecordBuffer: buffered_recno (u32), then record_length bytes.
+struct RecordBuffer {
+    std::uint32_t buffered_recno;
+    char record[1];  // record_length bytes
+};
+constexpr std::size_t kRecordBufferHead = offsetof(RecordBuffer, record);
+
+struct CacheEntry {
+    table_mem::Block block;
+    std::uint32_t first_recno;
+};
+
+// BlockCache directory (a fixed block).
+struct BlockCache {
+    std::uint16_t block_paragraphs;
+    std::uint16_t records_per_block;
+    std::uint32_t blocks_used;
+    std::uint32_t capacity;  // entries room
+    table_mem::Block self;   // this directory's own block (cache blocks refer to it)
+    WorkArea* work_area;
+    table_mem::Block last_touched;
+    CacheEntry entries[1];   // `capacity` entries
+};
+constexpr std::size_t kCacheHead = offsetof(BlockCache, entries);
+
+// CacheBlock header inside each movable block: changed (u16) at 0, the
+// directory's block (u32) at 2, records from 6.  Six bytes, so a block of
+// cache_paragraphs paragraphs holds (paragraphs * 16 - 6) div record_length
+// records and fits the arena's reserve block.
+constexpr std::size_t kBlockHead = 6;
+
+RecordBuffer* single(WorkArea& a) { return static_cast<RecordBuffer*>(a.buffer); }
+BlockCache* directory(WorkArea& a) { return static_cast<BlockCache*>(a.buffer); }
+
+char* block_bytes(table_mem::Block b) { return static_cast<char*>(table_mem::address(b)); }
+std::uint16_t block_changed(const char* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+void set_block_changed(char* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
+table_mem::Block block_directory(const char* p) {
+    table_mem::Block v;
+    std::memcpy(&v, p + 2, 4);
+    return v;
+}
+
+// ---- block write-back ----------------------------------------------------
+
+// Writes the records of a changed block that exist (up to record_count).
+void write_back(BlockCache& dir, const CacheEntry& e, char* p) {
+    WorkArea& a = *dir.work_area;
+    const std::uint32_t count = a.header.record_count;
+    if (count >= e.first_recno) {
+        std::uint32_t n = std::min<std::uint32_t>(count - e.first_recno + 1, dir.records_per_block);
+        std::uint32_t bytes = n * a.header.record_length;
+        std::uint32_t written = table_io::write_at(a.handle, record_position(a.header, e.first_recno),
+                                                   p + kBlockHead, bytes);
+        if (written != bytes) runtime_error(294);
+    }
+    set_block_changed(p, 0);
+}
+
+void remove_entry(BlockCache& dir, std::uint32_t i) {
+    std::memmove(&dir.entries[i], &dir.entries[i + 1], (dir.blocks_used - i - 1) * sizeof(CacheEntry));
+    --dir.blocks_used;
+}
+
+// The arena takes a cache block back: write it if changed, forget it.
+void release_cache_block(table_mem::Block block) {
+    char* p = block_bytes(block);
+    BlockCache& dir = *static_cast<BlockCache*>(table_mem::address(block_directory(p)));
+    for (std::uint32_t i = 0; i < dir.blocks_used; ++i) {
+        if (dir.entries[i].block != block) continue;
+        if (block_changed(p)) write_back(dir, dir.entries[i], p);
+        remove_entry(dir, i);
+        return;
+    }
+}
+
+// Fills `n` records starting at `first` into dest from the file; what the
+// file does not hold reads as blanks (only whole records count).
+void load_records(WorkArea& a, std::uint32_t first, std::uint32_t n, char* dest) {
+    const std::uint32_t rl = a.header.record_length;
+    const std::uint32_t want = n * rl;
+    std::uint32_t got = table_io::read_at(a.handle, record_position(a.header, first), dest, want);
+    std::uint32_t whole = got / rl * rl;
+    if (whole < want) std::memset(dest + whole, ' ', want - whole);
+}
+
+// The entry holding recno, moved to the front; loaded when missing.
+CacheEntry& find_block(WorkArea& a, std::uint32_t recno) {
+    BlockCache* dir = directory(a);
+    const std::uint32_t rpb = dir->records_per_block;
+    for (std::uint32_t i = 0; i < dir->blocks_used; ++i) {
+        CacheEntry& e = dir->entries[i];
+        if (recno - e.first_recno < rpb && recno >= e.first_recno) {
+            if (i != 0) std::swap(dir->entries[0], e);
+            return dir->entries[0];
+        }
+    }
+    const std::uint32_t first = (recno - 1) / rpb * rpb + 1;
+    const std::size_t bytes = std::size_t{dir->block_paragraphs} * 16;
+    // The arena may take back other blocks of this cache (the release
+    // routine shrinks the directory) while it finds room.
+    table_mem::Block block = table_mem::alloc_movable(bytes, release_cache_block);
+    dir = directory(a);
+    if (dir->blocks_used == dir->capacity) {
+        // Cannot happen while every block lives in the arena the directory
+        // was sized for; if it did, the oldest entry makes room.
+        CacheEntry old = dir->entries[dir->blocks_used - 1];
+        char* q = block_bytes(old.block);
+        if (block_changed(q)) write_back(*dir, old, q);
+        --dir->blocks_used;
+        table_mem::free(old.block);
+    }
+    char* p = block_bytes(block);
+    set_block_changed(p, 0);
+    std::memcpy(p + 2, &dir->self, 4);
+    CacheEntry& e = dir->entries[dir->blocks_used++];
+    e.block = block;
+    e.first_recno = first;
+    load_records(a, first, rpb, p + kBlockHead);
+    // The new block goes last; a block found again moves to the front.
+    return e;
+}
+
+// Writes the changed blocks in file order (one write per block).
+std::uint16_t write_changed(WorkArea& a) {
+    BlockCache* dir = directory(a);
+    std::uint16_t wrote = 0;
+    // Sort the directory by position so writes go out in file order; the
+    // order of the directory is only a search shortcut.
+    std::sort(dir->entries, dir->entries + dir->blocks_used,
+              [](const CacheEntry& x, const CacheEntry& y) { return x.first_recno < y.first_recno; });
+    for (std::uint32_t i = 0; i < dir->blocks_used; ++i) {
+        char* p = block_bytes(dir->entries[i].block);
+        if (!block_changed(p)) continue;
+        write_back(*dir, dir->entries[i], p);
+        wrote = 1;
+    }
+    return wrote;
+}
+
+void free_blocks(WorkArea& a) {
+    BlockCache* dir = directory(a);
+    while (dir->blocks_used > 0) {
+        table_mem::Block b = dir->entries[dir->blocks_used - 1].block;
+        --dir->blocks_used;
+        table_mem::free(b);
+    }
+}
+
+}  // namespace
+
+RecordRef current_record(WorkArea& a) {
+    if (a.recno == kNoRecord) {
+        if (settings.allow_no_record == 1) return {};
+        runtime_error(285);
+        return {};
+    }
+    if (a.buffer == nullptr) return {};
+    if (a.cache_mode == 1) {
+        CacheEntry& e = find_block(a, a.recno);
+        // Touching the block that was touched last changes nothing in the
+        // arena's age order, so it is skipped (one touch per block switch).
+        BlockCache* dir = directory(a);
+        if (dir->last_touched != e.block) {
+            table_mem::touch(e.block);
+            dir->last_touched = e.block;
+        }
+        const std::uint32_t k = a.recno - e.first_recno;
+        char* p = block_bytes(e.block) + kBlockHead + std::size_t{k} * a.header.record_length;
+        return {p, directory(a)->records_per_block - k};
+    }
+    RecordBuffer* rb = single(a);
+    const bool trusted = a.shared == 0 || a.lock_offset == kLockBase ||
+                         (a.recno < 0xFFFFFFFFu - kLockBase && a.lock_offset == kLockBase + a.recno);
+    if (rb->buffered_recno != a.recno || !trusted) {
+        rb->buffered_recno = a.recno;
+        load_records(a, a.recno, 1, rb->record);
+    }
+    return {rb->record, 1};
+}
+
+void mark_record_changed(WorkArea& a) {
+    if (a.cache_mode != 1 || a.buffer == nullptr || a.recno == kNoRecord) return;
+    CacheEntry& e = find_block(a, a.recno);
+    set_block_changed(block_bytes(e.block), 1);
+}
+
+void flush_record(WorkArea& a) {
+    if (a.record_dirty != 1 || a.buffer == nullptr) return;
+    RecordRef rec = current_record(a);
+    if (rec.bytes == nullptr) return;
+    if (a.cache_mode == 0) {
+        RecordBuffer* rb = single(a);
+        // A single-record write does not compare the count; a DOS failure
+        // still raises.
+        table_io::write_at(a.handle, record_position(a.header, rb->buffered_recno), rb->record,
+                           a.header.record_length);
+    }
+    if (a.index_count != 0) index_after_write_hook(a);
+    a.record_dirty = 0;
+}
+
+void use_block_cache(WorkArea& a) {
+    flush_record(a);
+    if (a.buffer != nullptr) {
+        if (a.cache_mode == 1) return;
+        table_mem::free(a.buffer_block);
+        a.buffer = nullptr;
+        a.buffer_block = 0;
+    }
+    const std::uint16_t paragraphs = settings.cache_paragraphs;
+    const std::uint32_t rpb =
+        paragraphs * 16u > kBlockHead ? (paragraphs * 16u - kBlockHead) / a.header.record_length : 0;
+    if (rpb == 0 || rpb > 0xFFFFu) {
+        runtime_error(276);
+        return;
+    }
+    a.cache_mode = 1;
+    const std::size_t capacity = table_mem::arena_bytes() / (std::size_t{paragraphs} * 16) + 1;
+    const std::size_t bytes = kCacheHead + capacity * sizeof(CacheEntry);
+    table_mem::Block block = table_mem::alloc_fixed(bytes);
+    auto* dir = static_cast<BlockCache*>(table_mem::address(block));
+    std::memset(static_cast<void*>(dir), 0, bytes);
+    dir->block_paragraphs = paragraphs;
+    dir->records_per_block = static_cast<std::uint16_t>(rpb);
+    dir->capacity = static_cast<std::uint32_t>(capacity);
+    dir->self = block;
+    dir->work_area = &a;
+    a.buffer = dir;
+    a.buffer_block = block;
+}
+
+void use_single_buffer(WorkArea& a) {
+    flush_record(a);
+    if (a.cache_mode != 1) {
+        if (a.buffer != nullptr) return;
+    } else {
+        a.cache_mode = 0;
+        if (a.buffer != nullptr) {
+            write_changed(a);
+            free_blocks(a);
+            table_mem::free(a.buffer_block);
+            a.buffer = nullptr;
+            a.buffer_block = 0;
+        }
+    }
+    const std::size_t bytes = kRecordBufferHead + a.header.record_length;
+    table_mem::Block block = table_mem::alloc_fixed(bytes);
+    auto* rb = static_cast<RecordBuffer*>(table_mem::address(block));
+    std::memset(static_cast<void*>(rb), 0, bytes);
+    a.buffer = rb;
+    a.buffer_block = block;
+}
+
+std::uint16_t flush_cache(WorkArea& a, std::uint16_t free_flag) {
+    if (a.cache_mode != 1 || a.buffer == nullptr) return 0;
+    std::uint16_t wrote = write_changed(a);
+    if (free_flag == 1) free_blocks(a);
+    return wrote;
+}
+
+std::uint16_t flush_cache(TableDef& table, std::uint16_t free_flag) {
+    return flush_cache(work_area_of(table), free_flag);
+}
+
+void drop_cache(WorkArea& a) {
+    if (a.buffer == nullptr) return;
+    if (a.cache_mode == 1) {
+        free_blocks(a);
+    } else {
+        single(a)->buffered_recno = 0;
+    }
+}
+
+void free_record_buffer(WorkArea& a) {
+    if (a.buffer == nullptr) return;
+    if (a.cache_mode == 1) free_blocks(a);
+    table_mem::free(a.buffer_block);
+    a.buffer = nullptr;
+    a.buffer_block = 0;
+}
+
+}  // namespace zam

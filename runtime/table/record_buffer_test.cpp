@@ -1,0 +1,174 @@
+// The block cache and the single record buffer.
+#include <cstring>
+#include <memory>
+
+#include "runtime/core/arena.hpp"
+#include "runtime/platform/testing/dos_fault_injection.hpp"
+#include "runtime/table/field_transfer.hpp"
+#include "runtime/table/navigation.hpp"
+#include "runtime/table/record_buffer.hpp"
+#include "runtime/table/record_update.hpp"
+#include "runtime/table/table_lock.hpp"
+#include "runtime/table/table_open.hpp"
+#include "runtime/table/table_test_env.hpp"
+
+namespace zam {
+namespace {
+
+using testing::FieldSpec;
+using testing::read_file;
+using testing::record_bytes;
+using testing::table_bytes;
+using testing::TableTest;
+using testing::write_file;
+
+// Record length 100: the deletion flag and one field of 99.
+const std::vector<FieldSpec> kFields = {{"TEXT", 'C', 99}};
+
+class BufferTest : public TableTest {
+protected:
+    void make(int n) {
+        std::vector<std::string> recs;
+        for (int i = 1; i <= n; ++i) recs.push_back(record_bytes(kFields, {"R" + std::to_string(i)}));
+        write_file("T.DBF", table_bytes(kFields, recs));
+    }
+    std::string value() {
+        fetch_fields({&text});
+        std::string s = text.value;
+        return s.substr(0, s.find(' '));
+    }
+    CharField<99> text{"text"};
+    TableDef t{"T.DBF", {&text}};
+};
+
+TEST_F(BufferTest, AlignedBlocksOfOneSixtyThreeRecordsOneReadEach) {
+    make(400);
+    ScopedDosServices<DosFaults> count;
+    use_table(t);
+    const int before = count->calls(DosCall::read);
+    go_record(t, 200);  // block of records 164..326
+    EXPECT_EQ(value(), "R200");
+    EXPECT_EQ(count->calls(DosCall::read), before + 1);
+    RecordRef r = current_record(*t.work_area);
+    EXPECT_EQ(r.count, 326u - 200 + 1);
+    go_record(t, 164);
+    EXPECT_EQ(value(), "R164");
+    go_record(t, 326);
+    EXPECT_EQ(value(), "R326");
+    EXPECT_EQ(count->calls(DosCall::read), before + 1) << "same block, no read";
+    go_record(t, 327);
+    EXPECT_EQ(value(), "R327");
+    EXPECT_EQ(count->calls(DosCall::read), before + 2);
+    close_table(t);
+}
+
+TEST_F(BufferTest, LastBlockIsPaddedAndWrittenOnlyToTheCount) {
+    make(170);  // the second block holds 164..170, then blanks
+    std::string bytes = read_file("T.DBF");
+    bytes += '\x1a';  // another program's end mark after the last record
+    write_file("T.DBF", bytes);
+    use_table(t);
+    go_record(t, 170);
+    std::strcpy(text.value, "changed");
+    store_field(text);
+    RecordRef r = current_record(*t.work_area);
+    EXPECT_EQ(r.count, 326u - 170 + 1);
+    EXPECT_EQ(std::string(r.bytes + 100, 100), std::string(100, ' ')) << "past the end: blanks";
+    close_table(t);
+    const std::string after = read_file("T.DBF");
+    EXPECT_EQ(after.size(), bytes.size()) << "the 1Ah stays: nothing past record_count is written";
+    EXPECT_EQ(after.substr(65 + 169 * 100, 8), " changed");
+    use_table(t);
+    append_blank(t);
+    close_table(t);
+    EXPECT_EQ(read_file("T.DBF").size(), 65u + 171 * 100) << "the append overwrote the 1Ah";
+}
+
+TEST_F(BufferTest, ChangesSurviveTheArenaTakingBlocksBack) {
+    // An arena of 256 KiB holds only a few 16 KB cache blocks: appending
+    // 3,000 records makes the arena take back (and write) older blocks.
+    auto previous = install_arena(std::make_unique<Arena>(256 * 1024 / 16));
+    {
+        make(0);
+        use_table(t);
+        for (int i = 1; i <= 3000; ++i) {
+            append_blank(t);
+            std::snprintf(text.value, sizeof text.value, "N%d", i);
+            store_field(text);
+        }
+        // Change an early record whose block has long been taken back.
+        go_record(t, 5);
+        EXPECT_EQ(value(), "N5");
+        std::strcpy(text.value, "again");
+        store_field(text);
+        for (std::uint32_t n : {1u, 1000u, 2999u, 3000u}) {
+            go_record(t, n);
+            EXPECT_EQ(value(), "N" + std::to_string(n));
+        }
+        close_table(t);
+        use_table(t);
+        EXPECT_EQ(record_count_of(&t), 3000u);
+        go_record(t, 5);
+        EXPECT_EQ(value(), "again");
+        go_record(t, 2345);
+        EXPECT_EQ(value(), "N2345");
+        close_table(t);
+    }
+    install_arena(std::move(previous));
+}
+
+TEST_F(BufferTest, SharedUnlockedRecordIsReadAtEveryAccess) {
+    make(3);
+    settings.exclusive_on = 0;
+    use_table(t);
+    EXPECT_EQ(t.work_area->cache_mode, 0);
+    ScopedDosServices<DosFaults> count;
+    go_record(t, 2);
+    int reads = count->calls(DosCall::read);
+    value();
+    value();
+    EXPECT_EQ(count->calls(DosCall::read), reads + 2);
+    ASSERT_EQ(lock_record(&t), 1);
+    reads = count->calls(DosCall::read);
+    value();
+    value();
+    EXPECT_EQ(count->calls(DosCall::read), reads) << "locked: the buffered copy";
+    unlock(t);
+    ASSERT_EQ(lock_file(&t), 1);
+    reads = count->calls(DosCall::read);
+    value();
+    EXPECT_EQ(count->calls(DosCall::read), reads);
+    close_table(t);
+}
+
+TEST_F(BufferTest, FlushAtEndOfFileKeepsTheDirtyMark) {
+    make(1);
+    use_table(t);
+    go_record(t, 2);
+    store_field(text);
+    flush_record(*t.work_area);
+    EXPECT_EQ(t.work_area->record_dirty, 1);
+    close_table(t);
+}
+
+TEST_F(BufferTest, ModeSwitchesKeepChanges) {
+    make(5);
+    use_table(t);
+    go_record(t, 3);
+    std::strcpy(text.value, "cached");
+    store_field(text);
+    use_single_buffer(*t.work_area);  // writes the changed block
+    EXPECT_EQ(read_file("T.DBF").substr(65 + 200, 7), " cached");
+    go_record(t, 4);
+    std::strcpy(text.value, "single");
+    store_field(text);
+    use_block_cache(*t.work_area);  // flushes the record first
+    EXPECT_EQ(read_file("T.DBF").substr(65 + 300, 7), " single");
+    go_record(t, 4);
+    EXPECT_EQ(value(), "single");
+    drop_cache(*t.work_area);
+    close_table(t);
+}
+
+}  // namespace
+}  // namespace zam
