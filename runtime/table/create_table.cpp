@@ -32,8 +32,12 @@ void table_file_name(const char* name, char* out, std::size_t out_size) {
     out[n] = 0;
 }
 
-void write_all(std::uint16_t handle, const void* bytes, std::uint32_t count) {
-    if (memo_dos::write(handle, bytes, count) != count) memo_dos::fail(kErrorShortWrite);
+// Writes and closes; a short write (disk full) is reported after the close,
+// so no handle is left open.
+void write_and_close(std::uint16_t handle, const void* bytes, std::uint32_t count) {
+    const bool complete = memo_dos::write(handle, bytes, count) == count;
+    memo_dos::close(handle);
+    if (!complete) memo_dos::fail(kErrorShortWrite);
 }
 
 }  // namespace
@@ -91,16 +95,20 @@ void create_table(TableDef& table, const char* name) {
     char file[kNameMax + 8];
     table_file_name(given, file, sizeof file);
     const std::uint16_t handle = memo_dos::create(file);
-    write_all(handle, image, header_bytes);
-    memo_dos::close(handle);
-    if (own_block != 0) memo_dos::free_block(own_block);
+    if (own_block != 0) {
+        write_and_close(handle, image, header_bytes);
+        memo_dos::free_block(own_block);
+    } else {
+        write_and_close(handle, image, header_bytes);
+    }
 
     if (memo) {
         char memo_name[kNameMax + 8];
         memo_file_name(given, memo_name, sizeof memo_name);
-        const std::uint16_t mh = memo_dos::create(memo_name);
-        memo_write_block0(mh, 1);  // the next free block, for other programs
-        memo_dos::close(mh);
+        // Block 0 holds the next free block for the other programs.
+        std::uint8_t block0[kMemoBlockSize] = {};
+        put_u32(block0, 1);
+        write_and_close(memo_dos::create(memo_name), block0, sizeof block0);
     }
 }
 
