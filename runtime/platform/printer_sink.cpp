@@ -212,8 +212,13 @@ ssize_t write_no_sigpipe(int fd, const void* data, size_t length) {
 }
 
 uint16_t open_file_sink(Sink& s) {
-  int fd = open(s.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return dos_code_of_errno(errno);
+  // Non-blocking open: a named pipe nobody reads (ZAM_LPT1=/tmp/fifo) would
+  // otherwise hang the program here; it answers ENXIO instead.  Writes
+  // block again as usual.
+  int fd = open(s.target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return errno == ENXIO ? dos_write_fault : dos_code_of_errno(errno);
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   s.fd = fd;
   return 0;
 }
@@ -289,8 +294,8 @@ uint16_t printer_sink_write(int port, const void* data, size_t length, size_t* w
   }
   const char* p = static_cast<const char*>(data);
   while (*written < length) {
-    ssize_t n = s.is_pipe ? write_no_sigpipe(s.fd, p + *written, length - *written)
-                          : write(s.fd, p + *written, length - *written);
+    // A file sink may be a named pipe or a device too: no SIGPIPE either.
+    ssize_t n = write_no_sigpipe(s.fd, p + *written, length - *written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       uint16_t code = (n < 0 && errno != EPIPE) ? dos_code_of_errno(errno) : dos_write_fault;

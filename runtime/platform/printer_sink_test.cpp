@@ -1,6 +1,7 @@
 #include "runtime/platform/printer_sink.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -94,6 +95,12 @@ TEST_F(PrinterSink, UnwritableFileAnswersDosError) {
   setenv("ZAM_LPT1", (dir_ / "no_such_dir" / "x.prn").c_str(), 1);
   EXPECT_EQ(put(0, "x"), 3);
   EXPECT_EQ(printer_bios_status(0), 0x08);
+}
+
+TEST_F(PrinterSink, NamedPipeWithoutReaderNeitherHangsNorKills) {
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  setenv("ZAM_LPT1", (dir_ / "fifo").c_str(), 1);
+  EXPECT_EQ(put(0, "x"), 29);
 }
 
 TEST_F(PrinterSink, PipeGetsExactBytesAndJobEndsAtEachRule) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/runtime_error.hpp"
 #include "runtime/core/settings.hpp"
 #include "runtime/core/testing/process_end_capture.hpp"
 #include "runtime/platform/printer_sink.hpp"
@@ -216,6 +217,20 @@ TEST_F(PrinterSinks, PipedCommandGetsTheJobAtEject) {
   setenv("ZAM_LPT1", "|cat > spooled.out", 1);
   std::string sent = print_sample();
   EXPECT_EQ(read_host_file("spooled.out"), sent);
+}
+
+TEST_F(PrinterSinks, PipedJobEndsAtSetPrinterAndAtProgramEnd) {
+  setenv("ZAM_LPT1", "|cat >> spooled.out", 1);
+  printer_init();
+  printer_write("first\r\n");
+  set_printer("LPT2");
+  EXPECT_EQ(read_host_file("spooled.out"), "first\r\n");
+  set_printer("LPT1");
+  printer_write("last");
+  ProcessEndCapture end;
+  EXPECT_TRUE(end.run([] { program_exit(0); }));
+  EXPECT_EQ(end.exit_code(), 0);
+  EXPECT_EQ(read_host_file("spooled.out"), "first\r\nlast");
 }
 
 TEST_F(PrinterSinks, DeadCommandEndsTheProgramWithADosError) {
