@@ -15,7 +15,7 @@ struct Pair {
 
 // Every code point that has a byte beyond ASCII, sorted for binary search.
 constexpr int kExtras = 3;
-using ReverseTable = std::array<Pair, 128 + 32 + 1 + kExtras>;
+using ReverseTable = std::array<Pair, 128 + 31 + 1 + kExtras>;
 
 constexpr ReverseTable make_reverse() {
     ReverseTable t{};
@@ -27,7 +27,6 @@ constexpr ReverseTable make_reverse() {
     t[n++] = {0x03B2, 0xE1};  // beta for sharp s
     t[n++] = {0x03BC, 0xE6};  // mu for micro sign
     t[n++] = {0x2126, 0xEA};  // ohm sign for omega
-    t[n++] = {0x10FFFF + 1, 0};  // sentinel, sorts last
     for (int i = 1; i < n; ++i)  // insertion sort: constexpr-friendly
         for (int j = i; j > 0 && t[j - 1].cp > t[j].cp; --j) std::swap(t[j - 1], t[j]);
     return t;
@@ -67,7 +66,7 @@ int unicode_to_cp437(char32_t cp) {
     if (cp < 0x80) return static_cast<int>(cp);
     auto it = std::lower_bound(kReverse.begin(), kReverse.end(), cp,
                                [](const Pair& p, char32_t c) { return p.cp < c; });
-    if (it->cp == cp) return it->byte;
+    if (it != kReverse.end() && it->cp == cp) return it->byte;
     return -1;
 }
 

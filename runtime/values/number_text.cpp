@@ -348,7 +348,7 @@ void format_into(char* out, const double& value, int width, int decimals) {
                 *p++ = '.';
                 for (;;) {
                     int j = next_nonzero(pos);
-                    if (j < 0 || j - pos > 2) break;
+                    if (j < 0 || j - pos > 3) break;
                     *p++ = d[pos++];
                 }
                 if (p == point + 1) p = point;  // no decimals: no point
@@ -360,7 +360,7 @@ void format_into(char* out, const double& value, int width, int decimals) {
             *p++ = '.';
             for (int k = 0; k < decimals; ++k) {
                 int j = next_nonzero(pos);
-                if (j < 0 || j - pos > 2) {  // noise or nothing left: zeros
+                if (j < 0 || j - pos > 3) {  // noise or nothing left: zeros
                     std::memset(p, '0', decimals - k);
                     p += decimals - k;
                     break;

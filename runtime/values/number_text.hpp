@@ -39,10 +39,10 @@ std::int32_t val_int(const char* text, void* result = nullptr, int size = 2);
 bool int_to_string(char* out, std::uint16_t value, bool is_signed, int width = -1);
 bool long_to_string(char* out, std::uint32_t value, bool is_signed, int width = -1);
 // By-reference forms of the same.
-inline bool int_to_string(char* out, const std::uint16_t* value, bool is_signed, int width = -1) {
+inline bool int_to_string_ref(char* out, const std::uint16_t* value, bool is_signed, int width = -1) {
     return int_to_string(out, *value, is_signed, width);
 }
-inline bool long_to_string(char* out, const std::uint32_t* value, bool is_signed, int width = -1) {
+inline bool long_to_string_ref(char* out, const std::uint32_t* value, bool is_signed, int width = -1) {
     return long_to_string(out, *value, is_signed, width);
 }
 
@@ -63,14 +63,15 @@ int real_to_digits(char* out, const double& value);
 //    integer width; zero shows as "0".  When they do not fit, the result is
 //    asterisks: width, plus decimals + 1 when decimals > 0.
 //  - Decimals 0: no point.  Fixed decimals: "." and that many digits; when
-//    only zeros follow or the next non-zero digit lies four or more places
-//    beyond the last digit used, the remaining places are "0"; then the last
-//    place is rounded half up by the next digit, the carry running left over
-//    the point (a leading blank becomes "1", a "-" moves one place left;
-//    with no room left the result is asterisks).
+//    only zeros follow the digits used, or four or more zeros stand before
+//    the next non-zero digit, the remaining places are "0" (binary noise far
+//    out is not shown); then the last place is rounded half up by the next
+//    unused digit, the carry running left over the point (a leading blank
+//    becomes "1", a "-" moves one place left; with no room left the result
+//    is asterisks).  Decimals 0 round the last integer digit the same way.
 //  - Automatic decimals: 0 gives "0.0"; otherwise digits while a non-zero
-//    digit follows within fewer than four places; an integral value, or one
-//    whose first non-zero decimal lies further off, gets no point.
+//    digit follows with at most three zeros before it; an integral value, or
+//    one whose first non-zero decimal lies further off, gets no point.
 //  - Magnitudes below 1: "0" or "-0" right-justified (width 1 holds only "-"
 //    for negatives, width 0 nothing); then for fixed decimals "." and the
 //    leading zeros and significant digits up to the decimals, truncated, not

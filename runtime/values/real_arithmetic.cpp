@@ -1,7 +1,7 @@
 #include "runtime/values/real_arithmetic.hpp"
 
 #include <bit>
-#include <cstring>
+#include <utility>
 
 namespace zam {
 
