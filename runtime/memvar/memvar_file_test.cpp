@@ -185,6 +185,47 @@ TEST_F(MemvarFile, DamagedFilesChangeNothing) {
   }
 }
 
+TEST_F(MemvarFile, EveryTruncationChangesNothing) {
+  char a[4] = {'A', 'A', 'A', '\0'};
+  char b[2] = {'B', '\0'};
+  MemVar list[] = {{0, "a", 4, a}, {0, "bb", 2, b}, {memvar_list_end, nullptr, 0, nullptr}};
+  save_variables(0, "FULL.MEM", list);
+  const std::string full = slurp("FULL.MEM");
+  for (size_t n = 0; n < full.size(); ++n) {
+    spit("CUT.MEM", full.substr(0, n));
+    char ga[4] = {'o', 'l', 'd', '!'};
+    char gb[2] = {'o', '!'};
+    MemVar got[] = {{0, "a", 4, ga}, {0, "bb", 2, gb}, {memvar_list_end, nullptr, 0, nullptr}};
+    restore_variables("CUT.MEM", got);
+    EXPECT_EQ(std::string(ga, 4) + std::string(gb, 2), "old!o!") << n;
+  }
+}
+
+TEST_F(MemvarFile, FlippedBytesNeverReadOrWriteOutOfBounds) {
+  char a[4] = {'A', 'A', 'A', '\0'};
+  char b[2] = {'B', '\0'};
+  MemVar list[] = {{0, "a", 4, a}, {0, "bb", 2, b}, {memvar_list_end, nullptr, 0, nullptr}};
+  save_variables(0, "FULL.MEM", list);
+  const std::string full = slurp("FULL.MEM");
+  ProcessEndCapture end;
+  for (size_t i = 0; i < full.size(); ++i) {
+    for (unsigned char v : {0x00, 0x01, 0x05, 0x7F, 0xFF}) {
+      std::string bytes = full;
+      bytes[i] = static_cast<char>(v);
+      spit("FLIP.MEM", bytes);
+      char ga[4] = {};
+      char gb[2] = {};
+      MemVar got[] = {{0, "a", 4, ga}, {0, "bb", 2, gb}, {memvar_list_end, nullptr, 0, nullptr}};
+      if (end.run([&] { restore_variables("FLIP.MEM", got); })) {
+        EXPECT_EQ(end.error(), 298) << i << " " << int(v);
+      }
+      char m = 'm';
+      MemVar merge[] = {{0, "a", 1, &m}, {memvar_list_end, nullptr, 0, nullptr}};
+      EXPECT_FALSE(end.run([&] { save_variables(1, "FLIP.MEM", merge); })) << i << " " << int(v);
+    }
+  }
+}
+
 TEST_F(MemvarFile, MissingFileIsSilent) {
   char a = 'a';
   MemVar list[] = {{0, "a", 1, &a}, {memvar_list_end, nullptr, 0, nullptr}};

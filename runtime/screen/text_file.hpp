@@ -38,6 +38,8 @@ struct TextFile {
   uint16_t registry_entry;  // close-at-exit registry entry
   uint8_t buffer[text_file_buffer_size];
 };
+// Callers provide 1040 bytes for a block (the memo editor's arena block).
+static_assert(sizeof(TextFile) <= 1040);
 
 // Opens `name` with mode 1 (read), 2 (create or empty) or 3 (append: open
 // for writing, else create, then to the end).  1 when opened; 0 for another
