@@ -168,7 +168,7 @@ struct Checker {
 
 std::uint16_t guess_key_type(const std::uint8_t* data, std::size_t size, std::vector<std::uint16_t>& alts) {
   if (size < kIndexHeaderBytes) return kKeyCharacter;
-  std::uint16_t kl = static_cast<std::uint16_t>(get_u16(data + 0x1A) - 8);
+  std::uint16_t kl = static_cast<std::uint16_t>(ix_get16(data + 0x1A) - 8);
   switch (kl) {
     case 2: alts = {kKeyUnsigned16, kKeySigned16, kKeyCharacter}; break;
     case 4: alts = {kKeyUnsigned32, kKeyDate, kKeySigned32, kKeyCharacter}; break;

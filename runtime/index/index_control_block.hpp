@@ -44,6 +44,7 @@ struct IndexControlBlock {
   std::uint16_t key_length = 0;     // entry size - 8
   std::uint16_t key_type = 0;
   std::uint32_t file_pages = 0;     // pages in the file (bounds every offset read)
+  std::uint32_t walk_budget = 0;    // leaf steps left in this operation (cycle guard)
 };
 
 }  // namespace zam

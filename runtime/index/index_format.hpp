@@ -1,6 +1,6 @@
 #pragma once
 // Byte layout of index files.  All integers are little-endian and are read
-// and written field by field (put_u16/get_u32 ...), never by overlaying a
+// and written field by field (ix_put16/ix_get32 ...), never by overlaying a
 // struct.
 //
 // File: pages of exactly 4096 bytes; page 0 is the header page, every other
@@ -42,18 +42,18 @@ inline constexpr char kIndexSignature[13] = "TOLVEIIIZIX ";
 inline constexpr std::uint32_t kIndexLockOffset = 1000000000u;
 
 // --- little-endian fields ---------------------------------------------------
-inline std::uint16_t get_u16(const std::uint8_t* p) {
+inline std::uint16_t ix_get16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
-inline std::uint32_t get_u32(const std::uint8_t* p) {
+inline std::uint32_t ix_get32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-inline void put_u16(std::uint8_t* p, std::uint16_t v) {
+inline void ix_put16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
-inline void put_u32(std::uint8_t* p, std::uint32_t v) {
+inline void ix_put32(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
   p[2] = static_cast<std::uint8_t>(v >> 16);
@@ -83,9 +83,9 @@ IndexHeader decode_index_header(const std::uint8_t* bytes36);
 bool signature_matches(const std::uint8_t* bytes36);
 
 // --- tree pages ---------------------------------------------------------------
-inline std::uint16_t page_type(const std::uint8_t* page) { return get_u16(page); }
-inline std::uint16_t page_count(const std::uint8_t* page) { return get_u16(page + 2); }
-inline void set_page_count(std::uint8_t* page, std::uint16_t n) { put_u16(page + 2, n); }
+inline std::uint16_t page_type(const std::uint8_t* page) { return ix_get16(page); }
+inline std::uint16_t page_count(const std::uint8_t* page) { return ix_get16(page + 2); }
+inline void set_page_count(std::uint8_t* page, std::uint16_t n) { ix_put16(page + 2, n); }
 // 1-based entry k of a page.
 inline std::uint8_t* page_entry(std::uint8_t* page, std::uint16_t entry_size, std::uint32_t k) {
   return page + kPageHeaderBytes + (k - 1) * entry_size;
@@ -95,10 +95,10 @@ inline const std::uint8_t* page_entry(const std::uint8_t* page, std::uint16_t en
   return page + kPageHeaderBytes + (k - 1) * entry_size;
 }
 // Entry fields; `key_length` = entry size - 8.
-inline std::uint32_t entry_pointer(const std::uint8_t* e) { return get_u32(e); }
+inline std::uint32_t entry_pointer(const std::uint8_t* e) { return ix_get32(e); }
 inline const std::uint8_t* entry_key(const std::uint8_t* e) { return e + 4; }
 inline std::uint32_t entry_recno(const std::uint8_t* e, std::uint16_t key_length) {
-  return get_u32(e + 4 + key_length);
+  return ix_get32(e + 4 + key_length);
 }
 // Builds an entry {pointer, key, recno}.
 void encode_entry(std::uint8_t* e, std::uint32_t pointer, const std::uint8_t* key,

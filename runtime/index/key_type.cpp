@@ -35,11 +35,11 @@ bool key_type_valid(std::uint16_t code, std::uint16_t length) {
 std::uint64_t key_prefix(std::uint16_t code, const std::uint8_t* k, std::uint16_t length) {
   switch (code) {
     case kKeyDate:
-      return (static_cast<std::uint64_t>(get_u16(k + 2)) << 16) | (k[1] << 8) | k[0];
-    case kKeyUnsigned16: return get_u16(k);
-    case kKeySigned16: return static_cast<std::uint16_t>(get_u16(k) ^ 0x8000u);
-    case kKeyUnsigned32: return get_u32(k);
-    case kKeySigned32: return get_u32(k) ^ 0x80000000u;
+      return (static_cast<std::uint64_t>(ix_get16(k + 2)) << 16) | (k[1] << 8) | k[0];
+    case kKeyUnsigned16: return ix_get16(k);
+    case kKeySigned16: return static_cast<std::uint16_t>(ix_get16(k) ^ 0x8000u);
+    case kKeyUnsigned32: return ix_get32(k);
+    case kKeySigned32: return ix_get32(k) ^ 0x80000000u;
     case kKeyReal: return real_image(k);
     default: {
       std::uint64_t v = 0;
@@ -59,8 +59,8 @@ int compare_keys(std::uint16_t code, const std::uint8_t* a, const std::uint8_t* 
 
 void end_marker_key(std::uint16_t code, std::uint16_t length, std::uint8_t* out) {
   switch (code) {
-    case kKeySigned16: put_u16(out, 0x7FFF); break;
-    case kKeySigned32: put_u32(out, 0x7FFFFFFFu); break;
+    case kKeySigned16: ix_put16(out, 0x7FFF); break;
+    case kKeySigned32: ix_put32(out, 0x7FFFFFFFu); break;
     case kKeyReal: {
       static const std::uint8_t big[8] = {0x76, 0x3B, 0x77, 0x30, 0xD1, 0x42, 0xEE, 0x7F};
       std::memcpy(out, big, 8);

@@ -38,6 +38,12 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset,
 void release_page(IndexControlBlock& icb, std::uint8_t* page);
 void mark_changed(IndexControlBlock& icb, std::uint8_t* page);
 
+// Unlocks every page still held (after a runtime error cut an operation
+// short, or before the cache is dropped).
+void release_all_pages(IndexControlBlock& icb);
+// Shared mode: another program may have grown the file.
+void cache_set_end_offset(IndexControlBlock& icb, std::uint32_t end);
+
 // Writes every changed buffer, clears the flags.
 void write_back_all(IndexControlBlock& icb);
 // Frees every buffer without writing; the index loses its position.

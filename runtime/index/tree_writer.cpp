@@ -40,10 +40,10 @@ void TreeWriter::add_at(std::size_t li, std::uint32_t pointer, const std::uint8_
 void TreeWriter::close_page(std::size_t li) {
   Level& L = levels_[li];
   std::uint8_t* p = L.page.data();
-  put_u16(p, li == 0 ? kLeafPage : kBranchPage);
-  put_u16(p + 2, L.count);
-  put_u32(p + 4, 0);
-  put_u32(p + 8, 0);
+  ix_put16(p, li == 0 ? kLeafPage : kBranchPage);
+  ix_put16(p + 2, L.count);
+  ix_put32(p + 4, 0);
+  ix_put32(p + 8, 0);
   std::size_t used = kPageHeaderBytes + static_cast<std::size_t>(L.count) * entry_size_;
   std::memset(p + used, 0, kIndexPageSize - used);
   const std::uint8_t* last = page_entry(p, entry_size_, L.count);

@@ -38,19 +38,19 @@ struct Reference {
         ++n;
         ++next;
       }
-      put_u16(page.data(), kLeafPage);
+      ix_put16(page.data(), kLeafPage);
     } else {
       while (n < cap && next < entries.size()) {
         std::vector<std::uint8_t> child_last;
         std::uint32_t off = build(level - 1, child_last);
         std::uint8_t* e = page.data() + 12 + n * es;
-        put_u32(e, off);
+        ix_put32(e, off);
         std::memcpy(e + 4, child_last.data() + 4, kl + 4);
         ++n;
       }
-      put_u16(page.data(), kBranchPage);
+      ix_put16(page.data(), kBranchPage);
     }
-    put_u16(page.data() + 2, n);
+    ix_put16(page.data() + 2, n);
     last.assign(page.data() + 12 + (n - 1) * es, page.data() + 12 + n * es);
     std::uint32_t off = static_cast<std::uint32_t>(file.size());
     file.insert(file.end(), page.begin(), page.end());

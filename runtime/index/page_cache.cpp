@@ -1,0 +1,350 @@
+// Index page cache.
+//
+// Directory (fixed block): the cache's figures and `capacity` entries
+// {buffer block, start offset, data}, of which `loaded` are in use, plus an
+// open-addressing table from buffer number (start / buffer size) to entry, so
+// that a lookup costs the same with three buffers as with thousands.  The
+// arena decides which buffer to take back (least recently touched), so the
+// entries themselves need no order.
+//
+// Buffer (movable block): BufferHead {changed flag, directory}, then
+// buffer_size bytes covering [start, start + buffer_size).
+//
+// Invariants
+//  - every entry i < loaded is in the table, and the table holds nothing else;
+//  - end_offset is the file length plus the pages appended since; no offset at
+//    or beyond it is read, and write-back never writes past it;
+//  - a page handed out by get_page stays locked (its block cannot be taken
+//    back) until release_page.
+// Transitions: get_page (absent -> loaded), reclaim (loaded -> absent, written
+// first when changed), write_back_all (changed -> clean), discard_all and
+// close_cache (all -> absent).
+#include "runtime/index/page_cache.hpp"
+
+#include <cstring>
+
+#include "runtime/core/runtime_error.hpp"
+#include "runtime/core/settings.hpp"
+#include "runtime/index/index_control_block.hpp"
+#include "runtime/index/index_file_io.hpp"
+#include "runtime/index/index_memory.hpp"
+
+namespace zam {
+
+struct BufferHead {
+  std::uint16_t changed;
+  PageCache* directory;
+};
+constexpr std::size_t kBufferHeadBytes = 16;
+
+struct CacheEntry {
+  IndexBlock block;
+  std::uint32_t start;
+  std::uint8_t* data;  // the block's data: BufferHead, then the bytes
+};
+
+// A page handed out and not yet released.
+struct HeldPage {
+  std::uint8_t* page;
+  std::uint8_t* data;
+  IndexBlock block;
+};
+constexpr std::uint32_t kMaxHeld = 64;
+
+struct PageCache {
+  HeldPage held[kMaxHeld];
+  std::uint32_t held_count;
+  std::uint16_t block_paragraphs;
+  std::uint32_t buffer_size;
+  std::uint32_t loaded;
+  std::uint16_t handle;
+  std::uint32_t end_offset;
+  IndexControlBlock* icb;
+  IndexBlock own_block;
+  std::uint32_t capacity;     // entries
+  std::uint32_t table_size;   // slots, a power of two >= 2 * capacity
+  CacheEntry* entries;
+  std::uint32_t* table;       // entry index + 1, 0 = empty
+};
+
+namespace {
+
+// Handed out when runtime_error returns (a report is already running, so the
+// program is ending): an empty leaf that no caller can write to the file.
+std::uint8_t dead_page[kIndexPageSize];
+
+std::uint8_t* dead() {
+  std::memset(dead_page, 0, sizeof dead_page);
+  ix_put16(dead_page, kLeafPage);
+  return dead_page;
+}
+
+std::uint32_t hash_slot(const PageCache& c, std::uint32_t bufno) {
+  return (bufno * 2654435761u) & (c.table_size - 1);
+}
+
+// Entry index holding buffer number `bufno`, or -1.
+long find_entry(const PageCache& c, std::uint32_t bufno) {
+  for (std::uint32_t s = hash_slot(c, bufno);; s = (s + 1) & (c.table_size - 1)) {
+    std::uint32_t v = c.table[s];
+    if (v == 0) return -1;
+    if (c.entries[v - 1].start / c.buffer_size == bufno) return static_cast<long>(v - 1);
+  }
+}
+
+void table_insert(PageCache& c, std::uint32_t bufno, std::uint32_t entry) {
+  std::uint32_t s = hash_slot(c, bufno);
+  while (c.table[s] != 0) s = (s + 1) & (c.table_size - 1);
+  c.table[s] = entry + 1;
+}
+
+// Removes the slot of `bufno`, closing the gap (linear-probing deletion).
+void table_remove(PageCache& c, std::uint32_t bufno) {
+  std::uint32_t mask = c.table_size - 1;
+  std::uint32_t s = hash_slot(c, bufno);
+  while (c.table[s] != 0 && c.entries[c.table[s] - 1].start / c.buffer_size != bufno) s = (s + 1) & mask;
+  if (c.table[s] == 0) return;
+  std::uint32_t hole = s;
+  for (std::uint32_t j = (hole + 1) & mask; c.table[j] != 0; j = (j + 1) & mask) {
+    std::uint32_t home = hash_slot(c, c.entries[c.table[j] - 1].start / c.buffer_size);
+    // Move j into the hole unless its home lies cyclically in (hole, j].
+    bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+    if (!stays) {
+      c.table[hole] = c.table[j];
+      hole = j;
+    }
+  }
+  c.table[hole] = 0;
+}
+
+// Repoints the table slot of entry `from` to `to` (after moving an entry).
+void table_repoint(PageCache& c, std::uint32_t from, std::uint32_t to) {
+  std::uint32_t bufno = c.entries[to].start / c.buffer_size;
+  for (std::uint32_t s = hash_slot(c, bufno);; s = (s + 1) & (c.table_size - 1)) {
+    if (c.table[s] == from + 1) {
+      c.table[s] = to + 1;
+      return;
+    }
+  }
+}
+
+// The header page's root offset and change counter live in the control block
+// between writes; a buffer holding them carries the control block's values
+// to the file, so a stale copy can never set the counter back.
+void patch_header(PageCache& c, std::uint8_t* bytes) {
+  ix_put32(bytes + 0x08, c.icb->header.root_offset);
+  ix_put16(bytes + 0x18, c.icb->header.change_counter);
+  std::memcpy(c.icb->header_copy + 0x08, bytes + 0x08, 4);
+  std::memcpy(c.icb->header_copy + 0x18, bytes + 0x18, 2);
+}
+
+void write_entry(PageCache& c, CacheEntry& e) {
+  auto* head = reinterpret_cast<BufferHead*>(e.data);
+  head->changed = 0;
+  if (e.start >= c.end_offset) return;
+  std::uint32_t n = c.end_offset - e.start;
+  if (n > c.buffer_size) n = c.buffer_size;
+  std::uint8_t* bytes = e.data + kBufferHeadBytes;
+  if (e.start == 0) patch_header(c, bytes);
+  if (index_file_write(c.handle, e.start, bytes, n) != n) runtime_error(294);
+}
+
+void remove_entry(PageCache& c, std::uint32_t i) {
+  table_remove(c, c.entries[i].start / c.buffer_size);
+  std::uint32_t last = c.loaded - 1;
+  if (i != last) {
+    c.entries[i] = c.entries[last];
+    table_repoint(c, last, i);
+  }
+  --c.loaded;
+}
+
+// Release routine of every cache buffer: the arena takes the block back.
+void reclaim_buffer(IndexBlock block) {
+  void* data = index_block_data(block);
+  auto* head = static_cast<BufferHead*>(data);
+  PageCache* c = head->directory;
+  if (c) {
+    for (std::uint32_t i = 0; i < c->loaded; ++i) {
+      if (c->entries[i].data != data) continue;
+      if (head->changed) write_entry(*c, c->entries[i]);
+      remove_entry(*c, i);
+      return;
+    }
+  }
+  runtime_error(306);
+}
+
+long entry_of_page(const PageCache& c, const std::uint8_t* page) {
+  for (std::uint32_t i = 0; i < c.loaded; ++i) {
+    const std::uint8_t* b = c.entries[i].data + kBufferHeadBytes;
+    if (page >= b && page < b + c.buffer_size) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+void open_cache(IndexControlBlock& icb) {
+  std::uint16_t paragraphs = settings.cache_paragraphs;
+  std::uint32_t usable = paragraphs * 16u > kBufferHeadBytes ? paragraphs * 16u - kBufferHeadBytes : 0;
+  std::uint32_t buffer_size = usable / kIndexPageSize * kIndexPageSize;
+  if (buffer_size == 0) runtime_error(276);
+  std::uint32_t capacity = static_cast<std::uint32_t>(index_arena_size() / (paragraphs * 16u)) + 1;
+  std::uint32_t table_size = 1;
+  while (table_size < 2 * capacity) table_size <<= 1;
+  std::size_t bytes = sizeof(PageCache) + capacity * sizeof(CacheEntry) + table_size * sizeof(std::uint32_t);
+  IndexBlock block = 0;
+  auto* mem = static_cast<std::uint8_t*>(index_alloc_fixed(bytes, &block));
+  std::memset(mem, 0, bytes);
+  auto* c = reinterpret_cast<PageCache*>(mem);
+  c->block_paragraphs = paragraphs;
+  c->buffer_size = buffer_size;
+  c->handle = static_cast<std::uint16_t>(icb.file_handle);
+  std::uint32_t len = index_file_length(c->handle);
+  c->end_offset = len / kIndexPageSize * kIndexPageSize;
+  c->icb = &icb;
+  c->own_block = block;
+  c->capacity = capacity;
+  c->table_size = table_size;
+  c->entries = reinterpret_cast<CacheEntry*>(mem + sizeof(PageCache));
+  c->table = reinterpret_cast<std::uint32_t*>(mem + sizeof(PageCache) + capacity * sizeof(CacheEntry));
+  icb.page_cache = c;
+  icb.file_pages = c->end_offset / kIndexPageSize;
+}
+
+std::uint32_t cache_end_offset(const IndexControlBlock& icb) { return icb.page_cache->end_offset; }
+
+void cache_set_end_offset(IndexControlBlock& icb, std::uint32_t end) {
+  icb.page_cache->end_offset = end / kIndexPageSize * kIndexPageSize;
+  icb.file_pages = icb.page_cache->end_offset / kIndexPageSize;
+}
+
+std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32_t* new_offset) {
+  PageCache& c = *icb.page_cache;
+  bool fresh = false;
+  if (offset == kEndRecord) {
+    offset = c.end_offset;
+    if (offset > 0xFFFFFFFFu - 2 * kIndexPageSize) {  // the file would pass 4 GB
+      runtime_error(286);
+      return dead();
+    }
+    c.end_offset += kIndexPageSize;
+    icb.file_pages = c.end_offset / kIndexPageSize;
+    fresh = true;
+    if (new_offset) *new_offset = offset;
+  } else if (offset % kIndexPageSize != 0 || offset >= c.end_offset) {
+    // A page reference outside the file: the tree is damaged.  Never read or
+    // grow the file there.
+    runtime_error(286);
+    return dead();
+  }
+  std::uint32_t bufno = offset / c.buffer_size;
+  long i = find_entry(c, bufno);
+  if (i < 0) {
+    IndexBlock block = 0;
+    auto* data = static_cast<std::uint8_t*>(
+        index_alloc_movable(kBufferHeadBytes + c.buffer_size, reclaim_buffer, &block));
+    // The allocation may have taken back buffers of this cache; it cannot
+    // have taken one holding `bufno`, which was not loaded.
+    auto* head = reinterpret_cast<BufferHead*>(data);
+    head->changed = 0;
+    head->directory = &c;
+    std::uint32_t start = bufno * c.buffer_size;
+    std::uint8_t* bytes = data + kBufferHeadBytes;
+    std::uint32_t got = 0;
+    if (!(fresh && offset == start)) {
+      std::uint32_t want = c.buffer_size;
+      if (c.end_offset - start < want) want = c.end_offset - start;
+      if (fresh) want -= kIndexPageSize;  // the new page is not in the file yet
+      got = index_file_read(c.handle, start, bytes, want);
+    }
+    if (got < c.buffer_size) std::memset(bytes + got, 0, c.buffer_size - got);
+    if (c.loaded >= c.capacity) {
+      runtime_error(306);
+      return dead();
+    }
+    c.entries[c.loaded] = {block, start, data};
+    table_insert(c, bufno, c.loaded);
+    i = static_cast<long>(c.loaded++);
+  } else {
+    index_block_touch(c.entries[i].block);
+  }
+  CacheEntry& e = c.entries[i];
+  if (c.held_count >= kMaxHeld) {
+    runtime_error(306);
+    return dead();
+  }
+  index_block_lock(e.block);
+  std::uint8_t* page = e.data + kBufferHeadBytes + (offset - e.start);
+  if (fresh) std::memset(page, 0, kIndexPageSize);
+  c.held[c.held_count++] = {page, e.data, e.block};
+  return page;
+}
+
+void release_page(IndexControlBlock& icb, std::uint8_t* page) {
+  if (!page || page == dead_page) return;
+  PageCache& c = *icb.page_cache;
+  for (std::uint32_t k = c.held_count; k-- > 0;) {
+    if (c.held[k].page != page) continue;
+    index_block_unlock(c.held[k].block);
+    c.held[k] = c.held[--c.held_count];
+    return;
+  }
+  runtime_error(306);
+}
+
+void mark_changed(IndexControlBlock& icb, std::uint8_t* page) {
+  if (page == dead_page) return;
+  PageCache& c = *icb.page_cache;
+  for (std::uint32_t k = c.held_count; k-- > 0;) {
+    if (c.held[k].page != page) continue;
+    reinterpret_cast<BufferHead*>(c.held[k].data)->changed = 1;
+    return;
+  }
+  long i = entry_of_page(c, page);
+  if (i < 0) runtime_error(306);
+  reinterpret_cast<BufferHead*>(c.entries[i].data)->changed = 1;
+}
+
+void release_all_pages(IndexControlBlock& icb) {
+  PageCache& c = *icb.page_cache;
+  while (c.held_count > 0) index_block_unlock(c.held[--c.held_count].block);
+}
+
+void write_back_all(IndexControlBlock& icb) {
+  PageCache& c = *icb.page_cache;
+  for (std::uint32_t i = 0; i < c.loaded; ++i)
+    if (reinterpret_cast<BufferHead*>(c.entries[i].data)->changed) write_entry(c, c.entries[i]);
+}
+
+void discard_all(IndexControlBlock& icb) {
+  release_all_pages(icb);
+  PageCache& c = *icb.page_cache;
+  while (c.loaded > 0) {
+    CacheEntry e = c.entries[c.loaded - 1];
+    reinterpret_cast<BufferHead*>(e.data)->directory = nullptr;
+    remove_entry(c, c.loaded - 1);
+    index_free(e.block);
+  }
+  icb.leaf_position = 0;
+}
+
+void close_cache(IndexControlBlock& icb) {
+  if (!icb.page_cache) return;
+  release_all_pages(icb);
+  write_back_all(icb);
+  PageCache& c = *icb.page_cache;
+  while (c.loaded > 0) {
+    CacheEntry e = c.entries[c.loaded - 1];
+    remove_entry(c, c.loaded - 1);
+    index_free(e.block);
+  }
+  IndexBlock own = c.own_block;
+  icb.page_cache = nullptr;
+  index_free(own);
+  index_file_close(static_cast<std::uint16_t>(icb.file_handle));
+  icb.file_handle = -1;
+}
+
+}  // namespace zam
