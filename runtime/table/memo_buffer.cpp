@@ -20,9 +20,10 @@ constexpr int kErrorShortWrite = 294;
 constexpr std::uint32_t kLoadChunk = 1024;
 
 // Room of the text area: the capacity, one byte for the 1Ah that saving a
-// full line-form text appends, and the padding to the block boundary.
+// full line-form text appends, one for a second 1Ah, and the padding to the
+// block boundary.
 std::uint32_t text_area_size(std::uint32_t capacity) {
-    return static_cast<std::uint32_t>(memo_round_up(std::uint64_t{capacity} + 1));
+    return static_cast<std::uint32_t>(memo_round_up(std::uint64_t{capacity} + 2));
 }
 
 // Line form in one pass: 0Ah dropped, 0Dh and 8Dh end lines, the first 1Ah
@@ -154,11 +155,10 @@ std::uint32_t memo_save(MemoField& field) {
     buffer->line_form = 0;
 
     const std::uint32_t length = buffer->length;
-    const std::uint32_t bytes = static_cast<std::uint32_t>(memo_round_up(length));
-    // Bytes after the 1Ah up to the block boundary: 1Ah as well, so readers
-    // that end a memo only at 1Ah 1Ah stop right after ours.
-    std::memset(buffer->text + length, kMemoEnd, bytes - length);
-
+    // Bytes after the 1Ah up to the block boundary are 1Ah as well, and
+    // there is room for at least one: readers that end a memo only at 1Ah
+    // 1Ah stop right after ours instead of reading on into the next memo.
+    auto bytes = static_cast<std::uint32_t>(memo_round_up(std::uint64_t{length} + 1));
     bool at_end = false;
     std::uint32_t block = buffer->block;
     if (block == 0 || buffer->loaded_length < length) {
@@ -172,7 +172,12 @@ std::uint32_t memo_save(MemoField& field) {
         field.value.block = block;
         before_change(*field.table);
         store_field(field);
+    } else if (bytes > memo_round_up(buffer->loaded_length)) {
+        // In place over a memo that filled its last block to the end: no
+        // room for the second 1Ah there.
+        bytes = static_cast<std::uint32_t>(memo_round_up(length));
     }
+    std::memset(buffer->text + length, kMemoEnd, bytes - length);
     memo_dos::seek(buffer->file_handle, std::uint64_t{block} * kMemoBlockSize, 0);
     if (memo_dos::write(buffer->file_handle, buffer->text, bytes) != bytes) {
         memo_dos::fail(kErrorShortWrite);

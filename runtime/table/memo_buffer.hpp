@@ -79,7 +79,8 @@ void memo_load(MemoBuffer& buffer, std::uint32_t block, int line_form_flag);
 //   size rounded up to a whole block), the field's block number is updated
 //   through before_change and store_field of the field (so the record holds
 //   it), and block 0's next free number is set past it.  Whole blocks are
-//   written, the rest of the last block filled with 1Ah.  Afterwards the
+//   written, the rest of the last block filled with 1Ah, with room for at
+//   least one such byte (in place only where the old memo's blocks have it).  Afterwards the
 //   buffer is in file form, modified 0, loaded_length = length.
 // Errors: DOS codes of seek and write (raising gate); a short write (disk
 // full) is runtime error 294; 268 when `length` was set beyond `capacity`;

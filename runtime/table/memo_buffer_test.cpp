@@ -2,6 +2,7 @@
 // or at the end of the file, block 0's next free block, bad memo files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,38 @@ TEST_F(MemoBufferTest, EmptyWriteSavesASingleEndMarkAtTheEndOrInPlace) {
     EXPECT_EQ(memo_block(memo, 1), std::string(512, '\x1a'));
     EXPECT_EQ(memo_block(memo, 2), std::string(512, '\x1a'));
     EXPECT_EQ(memo.substr(0, 4), std::string("\x03\0\0\0", 4));
+}
+
+// A memo whose 1Ah would end exactly on a block boundary takes one block
+// more, so readers that stop only at 1Ah 1Ah find the second one; in place
+// over a memo that fills its block, nothing is written past it.
+TEST_F(MemoBufferTest, EndMarkOnABlockBoundaryKeepsRoomForASecondOne) {
+    const std::string full = std::string(511, 'f') + "\x1a";  // exactly one block
+    write_address_files({1, 2, 0}, block0(3) + full + memo_blocks("next\x1a"));
+    open();
+    go(3);
+    memo_allocate(adr.comment, 1);
+    std::memcpy(adr.comment.value.buffer->text, std::string(511, 'n').c_str(), 511);
+    adr.comment.value.buffer->text[511] = 0x1a;
+    adr.comment.value.buffer->length = 512;  // file form, as the editor may leave it
+    adr.comment.value.buffer->modified = 1;
+    EXPECT_EQ(memo_save(adr.comment), 3u);
+    memo_free(adr.comment);
+    go(1);
+    memo_allocate(adr.comment, 1);
+    memo_load(*adr.comment.value.buffer, 1, 0);
+    adr.comment.value.buffer->text[0] = 'F';
+    adr.comment.value.buffer->modified = 1;
+    EXPECT_EQ(memo_save(adr.comment), 1u);
+    memo_free(adr.comment);
+    close_table(adr.def);
+    const std::string memo = memo_file();
+    ASSERT_EQ(memo.size(), 5u * 512);
+    EXPECT_EQ(memo_block(memo, 1), "F" + std::string(510, 'f') + "\x1a");
+    EXPECT_EQ(memo_block(memo, 2, 5), "next\x1a");
+    EXPECT_EQ(memo_block(memo, 3), std::string(511, 'n') + "\x1a");
+    EXPECT_EQ(memo_block(memo, 4), std::string(512, '\x1a'));
+    EXPECT_EQ(memo.substr(0, 4), std::string("\x05\0\0\0", 4));
 }
 
 // Memo files of other programs end inside their last block: a new memo

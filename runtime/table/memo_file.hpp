@@ -12,7 +12,9 @@
 //     program that ends inside its last block is never overwritten.
 //   a memo: its text and one 1Ah, from the first byte of its block over as
 //     many blocks as it needs; the bytes after our 1Ah up to the block
-//     boundary are 1Ah too (readers that stop only at 1Ah 1Ah stop there).
+//     boundary are 1Ah too, and a memo written here always has at least one
+//     of them (one that would end exactly on a boundary takes one block
+//     more), so readers that stop only at 1Ah 1Ah stop right there.
 //   text: lines end with 0Dh; 0Ah is ignored when reading; 8Dh (soft return)
 //     also ends a line.  Text written here contains no 0Ah.
 //   A record field of blanks or 0 means "no memo".  Block numbers are 32 bits

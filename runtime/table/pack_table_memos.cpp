@@ -63,7 +63,9 @@ std::uint32_t PackMemoCopy::copy(std::uint32_t block) {
         memo_dos::fail(kErrorMemoTooLong);
         return 0;
     }
-    const auto rounded = static_cast<std::uint32_t>(memo_round_up(length));
+    // Room for a second 1Ah (see memo_save): readers that stop only at 1Ah
+    // 1Ah never run into the next memo.
+    const auto rounded = static_cast<std::uint32_t>(memo_round_up(std::uint64_t{length} + 1));
     if (waiting + rounded > out_size) flush();
     if (failure != 0) return 0;
     std::memcpy(out + waiting, text, length);

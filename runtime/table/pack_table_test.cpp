@@ -122,7 +122,7 @@ TEST_F(PackTableTest, KeepsRecordsAndCompactsMemosOnBlockBoundaries) {
         }
         EXPECT_EQ(std::stoul(field), expect_block) << "record " << i;
         const std::size_t stored = text.size() + 1;  // the final blank, no 1Ah
-        const std::size_t blocks = (stored + 1 + 511) / 512;
+        const std::size_t blocks = (stored + 2 + 511) / 512;  // room for 1Ah 1Ah
         EXPECT_EQ(memo.substr(expect_block * 512, stored + 1), text.substr(0, text.size()) + " \x1a");
         const std::size_t end = (expect_block + blocks) * 512;
         EXPECT_EQ(memo.substr(expect_block * 512 + stored + 1, end - (expect_block * 512 + stored + 1)),
