@@ -43,9 +43,11 @@ void show_key(uint16_t key) {
 }
 
 void keycodes_main(const char*) {
+    using zam::operator""_cp437;
     zam::clear_screen();
     zam::console_put_string("Tastencodes: jede Taste zeigt ihren Code. Zweimal Esc beendet.\r\n"_cp437);
-    zam::console_put_string("Code Klasse          Zeichen/Scan    Name        Umsch Strg Alt Einfg Gross Num\r\n"_cp437);
+    zam::console_put_string("Um Umschalt, St Strg, Al Alt, Ei Einfügen, Gr Großschreibung, Nu Num\r\n"_cp437);
+    zam::console_put_string("Code Klasse   Art      Zeichen/Scan    Name\r\n"_cp437);
     uint16_t previous = 0;
     for (;;) {
         const uint16_t key = zam::read_key();
