@@ -135,7 +135,7 @@ public:
     std::uint32_t segment_of(const void* data) const;
     std::uint32_t top_paragraphs() const { return top_; }
     std::uint16_t use_counter() const { return use_counter_; }
-    std::uint32_t reserve_segment() const { return reserve_header_ ? reserve_header_ + 1 : 0; }
+    std::uint32_t reserve_segment() const { return has_reserve_ ? reserve_header_ + 1 : 0; }
     std::uint32_t reserve_paragraphs() const { return reserve_size_; }  // header included
 
     // One block as seen by a walk of the chain (for tests and checkers).
@@ -190,7 +190,7 @@ private:
     std::size_t mapped_bytes_ = 0;
     std::uint32_t top_ = 0;
     std::uint16_t use_counter_ = 0;
-    std::uint32_t reserve_header_ = 0;  // 0: no reserve block (the first block is never it)
+    std::uint32_t reserve_header_ = 0;  // valid while has_reserve_
     std::uint32_t reserve_size_ = 0;
     bool has_reserve_ = false;
     ReleaseRoutine reserve_owner_ = nullptr;
