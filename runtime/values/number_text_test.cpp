@@ -85,6 +85,29 @@ TEST(ValReal, WideAndNarrowScalingAgree) {
     }
 }
 
+TEST(ValReal, FarExponentsMatchExactRationalRounding) {
+    // Bits worked out on exact rationals: the value cut to a 64-bit
+    // mantissa, 800h added, 12 bits cleared.
+    struct Case {
+        const char* text;
+        std::uint64_t bits;
+    } cases[] = {
+        {"1e25", 0x45208B2A2C280290ULL},
+        {"1e-25", 0x3ABEF2D0F5DA7DD8ULL},
+        {"123e45", 0x49B58B82C0E0BB00ULL},
+        {"9999e-24", 0x3BC79C064E7D74DEULL},
+        {"17976931348623157e292", 0x7FEFFFFFFFFFFFFEULL},
+        {"22250738585072014e-324", 0x0010000000000000ULL},
+        {"1e-300", 0x01A56E1FC2F8F358ULL},
+        {"31415926535897932e-36", 0x3BE28B70CAA3E9F8ULL},
+        {"5e-20", 0x3BED83C94FB6D2ACULL},
+        {"7e20", 0x4442F939C99EDAB8ULL},
+        {"1e308", 0x7FE1CCF385EBC8A0ULL},
+        {"123456789e-30", 0x3B62A800D15B2FE8ULL},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bits(val(c.text)), c.bits) << c.text;
+}
+
 TEST(ValInt, BasesSignsSizesWrap) {
     EXPECT_EQ(val_int("0X1f"), 31);
     EXPECT_EQ(val_int("0x1F"), 1);

@@ -54,24 +54,23 @@ void concat(char* out, const char* left, const char* right) {
 }
 
 int compare_strings(const char* left, const char* right) {
-    auto l = reinterpret_cast<const unsigned char*>(left);
-    auto r = reinterpret_cast<const unsigned char*>(right);
-    std::size_t i = 0;
-    for (;;) {
-        unsigned char a = l[i], b = r[i];
-        if (a != b || b == 0) {
-            if (b == 0) {
-                if (a == 0 || !settings.exact_on) return 0;
-                return only_blanks(l + i) ? 0 : 1;
-            }
-            if (a == 0) {
-                if (i == 0 || !settings.exact_on) return -1;
-                return only_blanks(r + i) ? 0 : -1;
-            }
-            return a < b ? -1 : 1;
-        }
-        ++i;
+    // The host's strcmp finds the first difference fastest (bytes compare
+    // as unsigned char there too); only the ends of values need our rules.
+    int c = std::strcmp(left, right);
+    if (c == 0) return 0;
+    bool exact = settings.exact_on != 0;
+    if (c < 0) {
+        // left is less at a real byte, or it ended first
+        if (!exact || *left == 0) return -1;
+        std::size_t n = std::strlen(left);
+        if (std::strncmp(left, right, n) != 0) return -1;
+        return only_blanks(reinterpret_cast<const unsigned char*>(right) + n) ? 0 : -1;
     }
+    // left is greater at a real byte, or the right value ended first
+    std::size_t n = std::strlen(right);
+    if (std::strncmp(left, right, n) != 0) return 1;
+    if (!exact) return 0;
+    return only_blanks(reinterpret_cast<const unsigned char*>(left) + n) ? 0 : 1;
 }
 
 int contains(const char* needle, const char* haystack) {
