@@ -113,7 +113,8 @@ GetField& register_get(const GetOptions& options, void* variable, FieldBinding* 
     f->start_row = offset / 160;
     f->start_col = (offset % 160) / 2;
 
-    routines_for(type_code)->setup(*f, options);
+    f->routines = routines_for(type_code);
+    f->routines->setup(*f, options);
     int first = first_edit_position(*f);
     f->edit_pos = static_cast<uint16_t>(first < 0 ? 0 : first);
     f->scroll = 0;

@@ -47,7 +47,7 @@ enum PictureFunction : uint8_t {
 };
 
 // Letters recognised by each user of pictures.
-inline constexpr const char* kSayCharFunctions = "!R";
+inline constexpr const char* kSayCharFunctions = "!RS";
 inline constexpr const char* kSayNumberFunctions = "CX(BZ!R";
 inline constexpr const char* kGetCharFunctions = "!RAKS";
 inline constexpr const char* kGetDateFunctions = "DE";
