@@ -6,12 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/runtime_error.hpp"
 #include "runtime/core/testing/process_end_capture.hpp"
 #include "runtime/table/field_binding.hpp"
 #include "runtime/table/index_hooks.hpp"
 #include "runtime/table/memo_file.hpp"
 #include "runtime/table/table_def.hpp"
 #include "runtime/table/table_open.hpp"
+#include "runtime/table/table_hooks.hpp"
 #include "runtime/table/table_settings.hpp"
 #include "runtime/table/table_testsupport.hpp"
 
@@ -45,19 +47,33 @@ int runtime_error_in(F&& f) {
 }
 
 // Settings and hooks as a fresh program has them, restored afterwards.
+// Program end after a runtime error closes nothing here (exit_close_hook
+// does nothing), so a test can look at the table the error left open.
 class MemoTestSettings {
 public:
-    MemoTestSettings() : saved_(static_cast<TableSettings&>(settings)) {
+    MemoTestSettings()
+        : saved_(static_cast<TableSettings&>(settings)),
+          saved_open_(memo_open_hook),
+          saved_close_(memo_close_hook),
+          saved_exit_close_(exit_close_hook) {
+        static_cast<TableSettings&>(settings) = TableSettings{};
+        exit_close_hook = hook_does_nothing;
         install_memo_hooks();
         reset_index_hooks();
     }
     ~MemoTestSettings() {
         static_cast<TableSettings&>(settings) = saved_;
+        memo_open_hook = saved_open_;
+        memo_close_hook = saved_close_;
+        exit_close_hook = saved_exit_close_;
         reset_index_hooks();
     }
 
 private:
     TableSettings saved_;
+    MemoFileFn saved_open_;
+    MemoFileFn saved_close_;
+    CoreHook saved_exit_close_;
 };
 
 // The bytes of block n of a memo file image.
