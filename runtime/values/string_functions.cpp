@@ -1,5 +1,6 @@
 #include "runtime/values/string_functions.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/core/runtime_error.hpp"
@@ -43,7 +44,8 @@ void concat(char* out, const char* left, const char* right) {
     std::size_t rkeep = rn;
     if (ln + rkeep > kMaxConcat) rkeep = kMaxConcat - ln;
     char saved[kCharBufferSize];
-    if (right + rn >= out && right <= out + kMaxConcat) {
+    auto r0 = reinterpret_cast<std::uintptr_t>(right), o0 = reinterpret_cast<std::uintptr_t>(out);
+    if (r0 + rn >= o0 && r0 <= o0 + kMaxConcat) {  // right lies in the result buffer
         std::memcpy(saved, right, rkeep);
         right = saved;
     }

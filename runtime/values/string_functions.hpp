@@ -6,9 +6,10 @@
 // produces one writes it into a caller's buffer of (at least) 256 bytes,
 // given first; the runtime never allocates character values.
 //
-// The result buffer may be the same buffer as a source (s = TRIM(s),
-// s = s + t): every operation here reads its sources before it writes or
-// copies them out of the way.  Partly overlapping buffers are fine too.
+// The result buffer may be the very buffer of a source (s = TRIM(s),
+// s = s + t, s = t + s): every operation here reads its sources before it
+// writes or copies them out of the way.  Other partial overlaps of result
+// and source are not supported.
 //
 // Counts are clipped as each entry says; only concat reports an error.
 #include <cstdint>
