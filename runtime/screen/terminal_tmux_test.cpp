@@ -1,0 +1,212 @@
+// The terminal display in a real terminal: this test binary runs itself as
+// the helper inside an 80 x 25 tmux window (ZAM_TMUX_HELPER names the
+// scenario), and the test reads the window back with capture-pane -e and
+// compares every cell - glyph, foreground, background - with what the
+// same drawing leaves in the video buffer.  Skipped without tmux.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/core/runtime_error.hpp"
+#include "runtime/core/settings.hpp"
+#include "runtime/platform/headless_display.hpp"
+#include "runtime/platform/video_buffer.hpp"
+#include "runtime/platform/video_glyphs.hpp"
+#include "runtime/screen/box.hpp"
+#include "runtime/screen/colour.hpp"
+#include "runtime/screen/display_list.hpp"
+#include "runtime/screen/frame.hpp"
+#include "runtime/screen/keyboard.hpp"
+#include "runtime/screen/screen_clear.hpp"
+#include "runtime/screen/teletype.hpp"
+#include "runtime/values/cp437.hpp"
+
+namespace zam {
+namespace {
+
+// The drawing both sides make.
+void draw_scene() {
+    set_color("W/B", "N/W");
+    clear_screen();
+    draw_box(2, 4, 11, 40, "┌─┐│┘─└│"_cp437, "░"_cp437, 0x1F, 0x17, 6);
+    frame_region(13, 2, 17, 30, 0, 1);
+    set_cursor_position(14, 4);
+    console_put_string("Größe: 5 µ ß ½ "_cp437);
+    console_put_string("\x1b\x18\x1a\x19");  // the arrow glyphs of control codes
+    set_color("GR+/R");
+    set_cursor_position(19, 0);
+    console_put_string("Warnung");
+    set_color("W/B", "N/W");
+    // A status line: enhanced text on row 24 with a vertical bar run.
+    static const uint8_t status[] = {0x02, 0x00, 0x0F, 0x05, 0x70, ' ', 'Z', 'A', 'M', ' ', 0x03, 0x04,
+                                     0x00, 0xC4, 0x01, 0x07, 0x02, 0xAC, 0x0D, 0x04, 0x03, 0x00, 0xB3,
+                                     0xA0, 0x00, 0x00};
+    draw_display_list(status);
+    set_cursor_position(20, 10);
+}
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+struct Cell {
+    char32_t ch = U' ';
+    int fg = -1;   // curses/ANSI colour number, -1 default
+    int bg = -1;
+};
+
+// Parses capture-pane -e output into 25 x 80 cells.
+std::vector<std::array<Cell, 80>> parse_capture(const std::string& s) {
+    std::vector<std::array<Cell, 80>> rows(25);
+    int r = 0, c = 0, fg = -1, bg = -1;
+    bool bold = false;
+    for (size_t i = 0; i < s.size() && r < 25;) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b == '\n') {
+            ++r;
+            c = 0;
+            ++i;
+            continue;
+        }
+        if (b == 0x1B && i + 1 < s.size() && s[i + 1] == '[') {
+            size_t j = i + 2;
+            std::vector<int> ps{0};
+            while (j < s.size() && (isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) {
+                if (s[j] == ';') ps.push_back(0);
+                else ps.back() = ps.back() * 10 + (s[j] - '0');
+                ++j;
+            }
+            if (j < s.size() && s[j] == 'm') {
+                for (size_t k = 0; k < ps.size(); ++k) {
+                    int p = ps[k];
+                    if (p == 0) { fg = bg = -1; bold = false; }
+                    else if (p == 1) bold = true;
+                    else if (p == 22) bold = false;
+                    else if (p >= 30 && p <= 37) fg = p - 30;
+                    else if (p == 39) fg = -1;
+                    else if (p >= 40 && p <= 47) bg = p - 40;
+                    else if (p == 49) bg = -1;
+                    else if (p >= 90 && p <= 97) fg = p - 90 + 8;
+                    else if (p >= 100 && p <= 107) bg = p - 100 + 8;
+                    else if ((p == 38 || p == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
+                        (p == 38 ? fg : bg) = ps[k + 2];
+                        k += 2;
+                    }
+                }
+            }
+            i = j + 1;
+            continue;
+        }
+        char32_t cp = b;
+        int len = 1;
+        if (b >= 0xF0) { cp = b & 0x07; len = 4; }
+        else if (b >= 0xE0) { cp = b & 0x0F; len = 3; }
+        else if (b >= 0xC0) { cp = b & 0x1F; len = 2; }
+        for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+        i += len;
+        if (c < 80) rows[r][c++] = Cell{cp, fg >= 0 && bold && fg < 8 ? fg + 8 : fg, bg};
+    }
+    return rows;
+}
+
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+class TmuxWindow {
+public:
+    explicit TmuxWindow(const std::string& scenario) : sock_("zamscr" + std::to_string(getpid())) {
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        self[n > 0 ? n : 0] = '\0';
+        std::string inner = "env LANG=C.UTF-8 TERM=tmux-256color ZAM_TMUX_HELPER=" + scenario + " " + self +
+                            " --gtest_filter=TmuxHelper.Run; echo helper-ended; sleep 30";
+        run(tmux() + " -u -f /dev/null new-session -d -s z -x 80 -y 25 '" + inner + "'");
+    }
+    ~TmuxWindow() { run(tmux() + " kill-server 2>/dev/null"); }
+    std::string capture(bool escapes) { return run(tmux() + " capture-pane -t z -p" + (escapes ? " -e -N" : "")); }
+    bool wait_for(const std::string& text) {
+        for (int i = 0; i < 100; ++i) {
+            if (capture(false).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    void send(const std::string& keys) { run(tmux() + " send-keys -t z " + keys); }
+
+private:
+    std::string tmux() { return "tmux -L " + sock_; }
+    std::string sock_;
+};
+
+TEST(TmuxHelper, Run) {
+    const char* scenario = std::getenv("ZAM_TMUX_HELPER");
+    if (scenario == nullptr) GTEST_SKIP() << "runs only inside the terminal test";
+    console_init();
+    draw_scene();
+    if (std::string(scenario) == "error") runtime_error(311);
+    wait_key();
+    program_exit(0);
+}
+
+TEST(TerminalTmux, BoxFrameAndStatusLineLookAsTheBufferSays) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux missing (scripts/deps.sh installs it)";
+    TmuxWindow w("draw");
+    ASSERT_TRUE(w.wait_for(" ZAM ")) << w.capture(false);
+    auto shown = parse_capture(w.capture(true));
+    {
+        HeadlessScope scope;
+        console_init();
+        draw_scene();
+        int mismatches = 0;
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) {
+                uint8_t ch = cell_char(r, c), at = cell_attr(r, c);
+                char32_t glyph = glyph_of(ch);
+                int fg = kAnsi[at & 7] + ((at & 8) ? 8 : 0), bg = kAnsi[(at >> 4) & 7];
+                const Cell& s = shown[r][c];
+                if (s.ch != glyph || s.fg != fg || s.bg != bg) {
+                    if (++mismatches <= 5)
+                        ADD_FAILURE() << "cell " << r << "," << c << ": shown U+" << std::hex << int(s.ch)
+                                      << " fg " << std::dec << s.fg << " bg " << s.bg << ", buffer U+"
+                                      << std::hex << int(glyph) << " fg " << std::dec << fg << " bg " << bg;
+                }
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+    w.send("x");
+    ASSERT_TRUE(w.wait_for("helper-ended"));
+    // The last screen stays readable on the normal screen.
+    std::string after = w.capture(false);
+    EXPECT_NE(after.find("Größe: 5 µ ß ½ ←↑→↓"), std::string::npos) << after;
+    EXPECT_NE(after.find("Warnung"), std::string::npos);
+}
+
+TEST(TerminalTmux, RuntimeErrorReportFollowsTheLastScreen) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux missing (scripts/deps.sh installs it)";
+    TmuxWindow w("error");
+    ASSERT_TRUE(w.wait_for("helper-ended")) << w.capture(false);
+    std::string after = w.capture(false);
+    size_t screen = after.find("Warnung");
+    size_t report = after.find("ZAM Laufzeitfehler Nr.: 000311");
+    ASSERT_NE(screen, std::string::npos) << after;
+    ASSERT_NE(report, std::string::npos) << after;
+    EXPECT_LT(screen, report);
+}
+
+}  // namespace
+}  // namespace zam
