@@ -75,7 +75,8 @@ int real_to_digits(char* out, const double& value);
 //  - Magnitudes below 1: "0" or "-0" right-justified (width 1 holds only "-"
 //    for negatives, width 0 nothing); then for fixed decimals "." and the
 //    leading zeros and significant digits up to the decimals, truncated, not
-//    rounded; for automatic decimals up to the last non-zero digit.
+//    rounded; for automatic decimals up to the last non-zero digit; for
+//    decimals 0 nothing more (no point either, so the text keeps its width).
 //  - Non-finite values show asterisks.
 // The result never exceeds 255 characters (widths are clipped).
 void format_real(char* out, const double& value, int width = -1, int decimals = -1);
