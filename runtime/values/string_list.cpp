@@ -40,7 +40,10 @@ unsigned char* chunk_at(std::uint32_t segment) { return static_cast<unsigned cha
 
 // The header of a live list; raises 307 (and answers null) otherwise.
 unsigned char* checked(StringList* list) {
-    if (list == nullptr || get16(bytes_of(list), kMagic) != kStringListMagic) {
+    // Only memory of the arena is looked at: a stray reference is refused
+    // like a released list instead of being read.
+    if (list == nullptr || arena().segment_of(list) == 0 ||
+        get16(bytes_of(list), kMagic) != kStringListMagic) {
         runtime_error(307);
         return nullptr;
     }

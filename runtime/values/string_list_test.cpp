@@ -120,6 +120,9 @@ TEST(StringList, Error307OnAReleasedList) {
     EXPECT_EQ(end.error(), 307);
     EXPECT_TRUE(end.run([&] { strlist_free(nullptr); }));
     EXPECT_EQ(end.error(), 307);
+    alignas(16) unsigned char outside[32] = {0xAF, 0xDE};  // magic, but not arena memory
+    EXPECT_TRUE(end.run([&] { strlist_count(reinterpret_cast<StringList*>(outside)); }));
+    EXPECT_EQ(end.error(), 307);
 }
 
 }  // namespace
