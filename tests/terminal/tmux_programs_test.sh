@@ -128,4 +128,38 @@ sleep 0.1
 t send-keys -t z Escape
 wait_for "kx=" || true
 check "keycodes under TERM=xterm ends with exit code 0" grep -q "^kx=0" <<<"$(t capture-pane -t z -p)"
+
+# Signals.  SIGTERM at a key wait ends as QUIT (exit code 0), SIGINT ends
+# at once; the terminal modes are restored either way.
+modes_before=$(t send-keys -t z "clear; stty -g > /tmp/zam-stty-$$-a" Enter; sleep 0.3; cat /tmp/zam-stty-$$-a)
+t send-keys -t z "clear; $keycodes; echo kt=\$?" Enter
+wait_for "Zweimal Esc" || true
+kpid=$(pgrep -P "$(t display -p -t z '#{pane_pid}')" -f "$keycodes" | head -1)
+[ -n "$kpid" ] && kill -TERM "$kpid"
+wait_for "kt=" || true
+check "SIGTERM at a key wait ends as QUIT with exit code 0" grep -q "^kt=0" <<<"$(t capture-pane -t z -p)"
+t send-keys -t z "clear; $keycodes" Enter
+wait_for "Zweimal Esc" || true
+kpid=$(pgrep -P "$(t display -p -t z '#{pane_pid}')" -f "$keycodes" | head -1)
+[ -n "$kpid" ] && kill -INT "$kpid"
+sleep 0.3   # bash drops the rest of a command line killed by SIGINT
+t send-keys -t z "echo ki=\$?" Enter
+wait_for "ki=" || true
+check "SIGINT ends the program (exit 130)" grep -q "^ki=130" <<<"$(t capture-pane -t z -p)"
+t send-keys -t z "stty -g > /tmp/zam-stty-$$-b" Enter
+sleep 0.3
+check "terminal modes restored after the signals" test "$modes_before" = "$(cat /tmp/zam-stty-$$-b)"
+rm -f /tmp/zam-stty-$$-a /tmp/zam-stty-$$-b
+
+# A terminal smaller than 80 x 25 gets a notice; enlarged, the screen shows.
+t resize-window -t z -x 60 -y 20
+sleep 0.2
+t send-keys -t z "clear; $keycodes; echo ks=\$?" Enter
+check "small terminal notice" wait_for "zu klein"
+t resize-window -t z -x 80 -y 25
+check "screen shown once the terminal is large enough" wait_for "Zweimal Esc"
+t send-keys -t z Escape
+sleep 0.1
+t send-keys -t z Escape
+wait_for "ks=" || true
 exit $fail
