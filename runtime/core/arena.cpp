@@ -5,8 +5,9 @@
 // walks the chain:
 //   free_by_address_ / free_by_size_   every free block
 //   fixed_                             every fixed block (the reserve too)
-//   movable_                           every movable block with its stamp
-//   unlocked_by_stamp_                 movable blocks with lock count 0
+//   movable_                           every movable block with stamp and size
+//   unlocked_                          movable blocks with lock count 0, by
+//                                      (size, stamp, header)
 // Every change of a block's state goes through make_block / free_and_merge /
 // split_*, which keep headers and indexes in step.  A runtime error is only
 // raised before anything is changed, so the arena is consistent whenever a
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "runtime/core/runtime_error.hpp"
@@ -150,16 +152,93 @@ void Arena::unindex_free(std::uint32_t at) {
     free_by_address_.erase(it);
 }
 
-void Arena::index_movable(std::uint32_t at, std::uint16_t stamp) {
-    movable_[at] = stamp;
-    unlocked_by_stamp_.insert({stamp, at});
+void Arena::index_movable(std::uint32_t at, std::uint32_t size, std::uint16_t stamp) {
+    movable_[at] = MovableInfo{stamp, size, true};
+    unlocked_.insert({size, stamp, at});
 }
 
 void Arena::unindex_movable(std::uint32_t at) {
     auto it = movable_.find(at);
     if (it == movable_.end()) return;
-    unlocked_by_stamp_.erase({it->second, at});
+    unlocked_.erase({it->second.size, it->second.stamp, at});
     movable_.erase(it);
+}
+
+void Arena::restamp(std::uint32_t at, std::uint16_t stamp) {
+    auto it = movable_.find(at);
+    if (it == movable_.end()) return;
+    MovableInfo& m = it->second;
+    if (m.unlocked) {
+        unlocked_.erase({m.size, m.stamp, at});
+        unlocked_.insert({m.size, stamp, at});
+    }
+    m.stamp = stamp;
+}
+
+void Arena::set_unlocked(std::uint32_t at, bool unlocked) {
+    auto it = movable_.find(at);
+    if (it == movable_.end() || it->second.unlocked == unlocked) return;
+    MovableInfo& m = it->second;
+    m.unlocked = unlocked;
+    if (unlocked)
+        unlocked_.insert({m.size, m.stamp, at});
+    else
+        unlocked_.erase({m.size, m.stamp, at});
+}
+
+// The free block of at least n paragraphs with the lowest address at or
+// above `boundary`; top_ when none.  One look per distinct size.
+std::uint32_t Arena::first_fit_above(std::uint32_t boundary, std::uint32_t n) const {
+    std::uint32_t best = top_;
+    auto it = free_by_size_.lower_bound({n, 0});
+    while (it != free_by_size_.end()) {
+        const std::uint32_t size = it->first;
+        auto hit = free_by_size_.lower_bound({size, boundary});
+        if (hit != free_by_size_.end() && hit->first == size && hit->second < best) best = hit->second;
+        if (size == UINT32_MAX) break;
+        it = free_by_size_.lower_bound({size + 1, 0});
+    }
+    return best;
+}
+
+// The free block below `limit` with the smallest surplus over n, the first
+// on ties; top_ when none.
+std::uint32_t Arena::best_fit_below(std::uint32_t limit, std::uint32_t n) const {
+    auto it = free_by_size_.lower_bound({n, 0});
+    while (it != free_by_size_.end()) {
+        if (it->second < limit) return it->second;  // the lowest address of its size
+        if (it->first == UINT32_MAX) break;
+        it = free_by_size_.lower_bound({it->first + 1, 0});
+    }
+    return top_;
+}
+
+// The unlocked movable block of at least n paragraphs with the greatest age
+// (use counter - stamp, 16-bit), the later block on equal age; top_ when
+// none.  Within one size the oldest stamp is the first one after the
+// counter, going round.
+std::uint32_t Arena::oldest_victim(std::uint32_t n) const {
+    const std::uint16_t start = static_cast<std::uint16_t>(use_counter_ + 1);
+    std::uint32_t victim = top_;
+    std::uint16_t victim_age = 0;
+    auto it = unlocked_.lower_bound({n, 0, 0});
+    while (it != unlocked_.end()) {
+        const std::uint32_t size = std::get<0>(*it);
+        auto cand = unlocked_.lower_bound({size, start, 0});
+        if (cand == unlocked_.end() || std::get<0>(*cand) != size) cand = unlocked_.lower_bound({size, 0, 0});
+        const std::uint16_t stamp = std::get<1>(*cand);
+        // The latest block of that stamp.
+        auto last = std::prev(unlocked_.upper_bound({size, stamp, UINT32_MAX}));
+        const std::uint32_t at = std::get<2>(*last);
+        const std::uint16_t age = static_cast<std::uint16_t>(use_counter_ - stamp);
+        if (victim == top_ || age > victim_age || (age == victim_age && at > victim)) {
+            victim = at;
+            victim_age = age;
+        }
+        if (size == UINT32_MAX) break;
+        it = unlocked_.lower_bound({size + 1, 0, 0});
+    }
+    return victim;
 }
 
 // Writes a fresh header for a block of `state` and enters it in the indexes
@@ -174,7 +253,7 @@ void Arena::make_block(std::uint32_t at, std::uint32_t size, BlockState state, s
     switch (state) {
         case BlockState::free: index_free(at, size); break;
         case BlockState::fixed: fixed_.insert(at); break;
-        case BlockState::movable: index_movable(at, 0); break;
+        case BlockState::movable: index_movable(at, size, 0); break;
     }
 }
 
@@ -283,11 +362,10 @@ ArenaGrant Arena::alloc_fixed(std::uint32_t data_paragraphs) {
     const std::uint32_t m = first_movable();
     // Best fit below the first movable block; (size, address) order gives
     // the smallest surplus and, among equals, the first block.
-    for (auto it = free_by_size_.lower_bound({n, 0}); it != free_by_size_.end(); ++it) {
-        if (it->second >= m) continue;
+    if (std::uint32_t at = best_fit_below(m, n); at != top_) {
         Header h;
-        if (!check_block(it->second, h)) return {};
-        return grant(split_low(it->second, n, BlockState::fixed));
+        if (!check_block(at, h)) return {};
+        return grant(split_low(at, n, BlockState::fixed));
     }
     if (movable_.empty()) {
         arena_error(error_no_memory);
@@ -338,33 +416,9 @@ ArenaGrant Arena::alloc_movable(std::uint32_t data_paragraphs, ReleaseRoutine re
         return {};
     }
     const std::uint32_t n = static_cast<std::uint32_t>(n64);
-    std::uint32_t chosen = top_;
-    for (auto it = free_by_address_.lower_bound(b); it != free_by_address_.end(); ++it) {
-        if (it->second >= n) {
-            chosen = it->first;
-            break;
-        }
-    }
+    std::uint32_t chosen = first_fit_above(b, n);
     if (chosen == top_) {
-        // The oldest unlocked movable block that is big enough: ages count
-        // back from the use counter in 16 bits, so the oldest stamp is the
-        // first one after the counter, going round; the later block wins on
-        // equal stamps.
-        const std::uint16_t start = static_cast<std::uint16_t>(use_counter_ + 1);
-        std::uint32_t victim = top_;
-        auto pick = [&](auto from, auto to) {
-            for (auto it = from; it != to; ++it) {
-                Header h = read_header(it->second);
-                if (h.size < n) continue;
-                victim = it->second;
-                for (auto same = std::next(it); same != to && same->first == it->first; ++same)
-                    if (read_header(same->second).size >= n) victim = same->second;
-                return true;
-            }
-            return false;
-        };
-        auto mid = unlocked_by_stamp_.lower_bound({start, 0});
-        if (!pick(mid, unlocked_by_stamp_.end())) pick(unlocked_by_stamp_.begin(), mid);
+        const std::uint32_t victim = oldest_victim(n);
         if (victim == top_) {
             arena_error(error_no_memory);
             return {};
@@ -382,9 +436,7 @@ ArenaGrant Arena::alloc_movable(std::uint32_t data_paragraphs, ReleaseRoutine re
     h.release = routine_number(release);
     h.locks = 0;
     write_header(at, h);
-    unlocked_by_stamp_.erase({0, at});
-    movable_[at] = h.stamp;
-    unlocked_by_stamp_.insert({h.stamp, at});
+    restamp(at, h.stamp);
     return grant(at);
 }
 
@@ -442,14 +494,7 @@ ArenaGrant Arena::touch(std::uint32_t segment) {
     const std::uint32_t at = segment - 1;
     Header h = read_header(at);
     ++use_counter_;
-    auto it = movable_.find(at);
-    if (it != movable_.end()) {
-        if (h.locks == 0) {
-            unlocked_by_stamp_.erase({it->second, at});
-            unlocked_by_stamp_.insert({use_counter_, at});
-        }
-        it->second = use_counter_;
-    }
+    restamp(at, use_counter_);
     h.stamp = use_counter_;
     write_header(at, h);
     return grant(at);
@@ -463,12 +508,9 @@ void Arena::lock(std::uint32_t segment) {
     const std::uint32_t at = segment - 1;
     Header h = read_header(at);
     if (h.locks == 0xFFFF) return;
-    if (h.locks == 0) {
-        auto it = movable_.find(at);
-        if (it != movable_.end()) unlocked_by_stamp_.erase({it->second, at});
-    }
     ++h.locks;
     write_header(at, h);
+    set_unlocked(at, false);
 }
 
 void Arena::unlock(std::uint32_t segment) {
@@ -481,10 +523,7 @@ void Arena::unlock(std::uint32_t segment) {
     if (h.locks == 0) return;
     --h.locks;
     write_header(at, h);
-    if (h.locks == 0) {
-        auto it = movable_.find(at);
-        if (it != movable_.end()) unlocked_by_stamp_.insert({it->second, at});
-    }
+    if (h.locks == 0) set_unlocked(at, true);
 }
 
 std::uint32_t Arena::segment_of(const void* data) const {

@@ -50,14 +50,17 @@
 // mem_alloc functions 0 and 3 end the program at once with exit code 9.
 //
 // Speed: free, fixed and movable blocks are indexed (by size, address and
-// age), so an allocation never walks the whole block chain; only the
-// take-back walk of a fixed request over movable blocks visits blocks one by
-// one, and each visited block is taken back.
+// age), so an allocation never walks the whole block chain: a search costs
+// the logarithm of the block count times the number of distinct block sizes
+// (a handful: record cache blocks, index pages, ...).  Only the take-back
+// walk of a fixed request over movable blocks visits blocks one by one, and
+// each visited block is taken back.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -179,8 +182,13 @@ private:
     std::uint32_t split_high(std::uint32_t at, std::uint32_t n, BlockState state);
     void index_free(std::uint32_t at, std::uint32_t size);
     void unindex_free(std::uint32_t at);
-    void index_movable(std::uint32_t at, std::uint16_t stamp);
+    void index_movable(std::uint32_t at, std::uint32_t size, std::uint16_t stamp);
     void unindex_movable(std::uint32_t at);
+    void restamp(std::uint32_t at, std::uint16_t stamp);
+    void set_unlocked(std::uint32_t at, bool unlocked);
+    std::uint32_t first_fit_above(std::uint32_t boundary, std::uint32_t n) const;
+    std::uint32_t best_fit_below(std::uint32_t limit, std::uint32_t n) const;
+    std::uint32_t oldest_victim(std::uint32_t n) const;
     ArenaGrant grant(std::uint32_t at) const;
     ArenaGrant hand_out_reserve(ReleaseRoutine release);
     bool known_block(std::uint32_t header) const;
@@ -199,8 +207,15 @@ private:
     std::map<std::uint32_t, std::uint32_t> free_by_address_;                // header -> size
     std::set<std::pair<std::uint32_t, std::uint32_t>> free_by_size_;        // (size, header)
     std::set<std::uint32_t> fixed_;                                         // headers
-    std::map<std::uint32_t, std::uint16_t> movable_;                        // header -> stamp
-    std::set<std::pair<std::uint16_t, std::uint32_t>> unlocked_by_stamp_;   // (stamp, header)
+    struct MovableInfo {
+        std::uint16_t stamp;
+        std::uint32_t size;
+        bool unlocked;
+    };
+    std::map<std::uint32_t, MovableInfo> movable_;                          // header -> info
+    // Unlocked movable blocks by (size, stamp, header): the victim search
+    // looks at each distinct size once.
+    std::set<std::tuple<std::uint32_t, std::uint16_t, std::uint32_t>> unlocked_;
 };
 
 // The program's arena.  Made by memory_arena_init (start-up priority 2); a

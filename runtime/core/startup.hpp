@@ -59,6 +59,16 @@ std::string command_tail_from_arguments(int argc, char** argv);
 [[noreturn]] void program_entry(int argc, char** argv, std::span<InitRecord> table, MainProcedure main_procedure,
                                 InitRoutine chain_end);
 
+// The records of the core's modules, for the programs' tables.  The tables
+// of the system's programs, in table (link) order:
+//   adressbuch: close-at-exit 8, index 7, printer 6, work buffer 3, keyboard
+//               stuffing 4, arena 2, an empty record 5, console 5, version 1
+//               (chain end: console_init)
+//   benchdemo:  index 7, work buffer 3, close-at-exit 8, keyboard stuffing 4,
+//               arena 2, version 1, and an empty record 5 (chain end:
+//               console_init; no printer, no display-list module)
+//   hallo:      the minimal runtime's single console record at priority 4
+//               (chain end: none)
 // Initialisers of the core's modules (priorities 1, 2, 3, 8; 2 and 3 are
 // memory_arena_init and work_buffer_init of runtime/core/arena.hpp, 8 is
 // close_at_exit_init of runtime/core/close_registry.hpp).
@@ -67,5 +77,15 @@ std::string command_tail_from_arguments(int argc, char** argv);
 void core_version_init();
 // The record of a module whose initialiser does nothing.
 void empty_init();
+
+void memory_arena_init();        // runtime/core/arena.hpp
+void work_buffer_init();         // runtime/core/arena.hpp
+void close_at_exit_init();       // runtime/core/close_registry.hpp
+
+inline constexpr InitRecord core_version_init_record{init_signature, 1, core_version_init};
+inline constexpr InitRecord memory_arena_init_record{init_signature, 2, memory_arena_init};
+inline constexpr InitRecord work_buffer_init_record{init_signature, 3, work_buffer_init};
+inline constexpr InitRecord close_at_exit_init_record{init_signature, 8, close_at_exit_init};
+constexpr InitRecord empty_init_record(std::uint16_t priority) { return InitRecord{init_signature, priority, empty_init}; }
 
 }  // namespace zam

@@ -298,18 +298,28 @@ public:
         if (r.error) return status(r.error);
         if (r.device != DosDeviceKind::none || r.last.empty()) return status(dos_error::file_not_found);
         auto state = std::make_shared<FindState>();
-        DIR* d = opendir(r.directory.empty() ? "." : r.directory.c_str());
-        if (!d) return status(dos_error::path_not_found);
         std::vector<std::pair<std::string, std::string>> names;  // (dos, host)
         std::string dos;
-        while (dirent* e = readdir(d)) {
+        if (r.last.find_first_of("*?") == std::string::npos) {
+            // One name (FILE(), the overwrite question): no directory scan
+            // unless the spelling differs from the entry's.
+            if (!r.exists) return status(dos_error::file_not_found);
+            std::string host = r.host_path.substr(r.directory.empty() ? 0 : r.directory.size() + (r.directory.back() == '/' ? 0 : 1));
+            if (!dos_text_from_host(host, dos) || dos.size() >= sizeof record.name) return status(dos_error::file_not_found);
+            names.emplace_back(dos, host);
+        }
+        DIR* d = names.empty() ? opendir(r.directory.empty() ? "." : r.directory.c_str()) : nullptr;
+        if (!d && names.empty()) return status(dos_error::path_not_found);
+        while (d) {
+            dirent* e = readdir(d);
+            if (!e) break;
             std::string_view host = e->d_name;
             if (host == "." || host == "..") continue;
             if (!dos_text_from_host(host, dos)) continue;
             if (dos.size() >= sizeof record.name) continue;
             if (dos_wildcard_match(r.last, dos)) names.emplace_back(dos, std::string(host));
         }
-        closedir(d);
+        if (d) closedir(d);
         std::sort(names.begin(), names.end());
         for (auto& [dname, hname] : names) {
             std::string full = r.directory.empty() ? hname : r.directory + (r.directory.back() == '/' ? "" : "/") + hname;
