@@ -104,9 +104,11 @@ void char_setup(GetField& f, const GetOptions& o) {
     Picture pic;
     parse_picture(pic, o.functions, o.picture, kGetCharFunctions);
     copy_functions(f, pic);
+    // A table field is as wide as the field, whatever its variable holds now.
     std::size_t length = pic.template_length ? pic.template_length
                          : o.length >= 0     ? static_cast<std::size_t>(o.length)
-                                             : variable_text_length(f);
+                         : f.binding != nullptr ? f.binding->width
+                                                : variable_text_length(f);
     f.data_length = static_cast<uint16_t>(std::min<std::size_t>(length, kMaxData));
     set_template(f, pic.tmpl, pic.template_length);
     set_display_width(f, pic);
