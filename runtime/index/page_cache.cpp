@@ -283,7 +283,9 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
 }
 
 void release_page(IndexControlBlock& icb, std::uint8_t* page) {
-  if (!page || page == dead_page) return;
+  // After a runtime error the program end may have closed the index before
+  // the operation's frames unwind (tests): nothing is held any more.
+  if (!page || page == dead_page || !icb.page_cache) return;
   PageCache& c = *icb.page_cache;
   for (std::uint32_t k = c.held_count; k-- > 0;) {
     if (c.held[k].page != page) continue;
@@ -295,7 +297,7 @@ void release_page(IndexControlBlock& icb, std::uint8_t* page) {
 }
 
 void mark_changed(IndexControlBlock& icb, std::uint8_t* page) {
-  if (page == dead_page) return;
+  if (page == dead_page || !icb.page_cache) return;
   PageCache& c = *icb.page_cache;
   for (std::uint32_t k = c.held_count; k-- > 0;) {
     if (c.held[k].page != page) continue;
