@@ -17,6 +17,7 @@ namespace {
 constexpr int kErrorMemoTooLong = 266;
 constexpr int kErrorMemoFull = 268;
 constexpr int kErrorShortWrite = 294;
+constexpr int kErrorInvalidHandle = 6;  // DOS: the buffer has no memo file
 constexpr std::uint32_t kLoadChunk = 1024;
 
 // Room of the text area: the capacity, one byte for the 1Ah that saving a
@@ -76,11 +77,10 @@ void memo_allocate(MemoField& field, int take_handle) {
     }
     if (take_handle == 1) {
         WorkArea& area = work_area_of(field.table);
-        // A memo table opened without the memo module's seam gets its memo
-        // file here, at first use.
-        if (area.memo_handle == 0 && (area.header.version & kDbfMemoBit) != 0) {
-            open_memo_file(area);
-        }
+        // A table opened without the memo module's seam (or whose version
+        // byte does not announce its memo field) gets its memo file here, at
+        // first use: a memo never goes through handle 0, standard input.
+        if (area.memo_handle == 0) open_memo_file(area);
         value.buffer->file_handle = area.memo_handle;
     }
 }
@@ -105,6 +105,10 @@ void memo_load(MemoBuffer& buffer, std::uint32_t block, int line_form_flag) {
         buffer.length = 1;
         buffer.loaded_length = 0;
     } else {
+        if (buffer.file_handle == 0) {
+            memo_dos::fail(kErrorInvalidHandle);
+            return;
+        }
         memo_dos::seek(buffer.file_handle, std::uint64_t{block} * kMemoBlockSize, 0);
         std::uint32_t length = 0;
         for (;;) {
@@ -142,6 +146,10 @@ std::uint32_t memo_save(MemoField& field) {
     if (buffer == nullptr) return field.value.block;
     if (buffer->modified != 1) return buffer->block;
 
+    if (buffer->file_handle == 0) {
+        memo_dos::fail(kErrorInvalidHandle);
+        return buffer->block;
+    }
     if (buffer->length > buffer->capacity) {  // set beyond the text by a caller
         memo_dos::fail(kErrorMemoFull);
         return buffer->block;

@@ -49,8 +49,9 @@ struct MemoBuffer {
 // the arena has no room), capacity := settings.memo_capacity, block,
 // modified, length, loaded_length, position, line_form, open := 0.  With
 // take_handle 1 the buffer's file_handle := memo_handle of the field's open
-// table (the memo file is opened first if USE did not); a table that is not
-// open is runtime error 261.  An existing buffer is left as it is.
+// table (the memo file is opened first if USE did not: a DOS error such as 2
+// when it is missing); a table that is not open is runtime error 261.  An
+// existing buffer keeps its text.
 void memo_allocate(MemoField& field, int take_handle);
 
 // Releases the field's buffer (if any); the value's buffer becomes null.
@@ -65,7 +66,8 @@ void memo_free(MemoField& field);
 //   line_form_flag 1: converts to line form in one pass (above).
 // Errors: 266 when no 1Ah lies within `capacity` bytes, or the file ends
 // before one (a block past the end of the file, a damaged memo); DOS codes
-// of seek and read (raising gate).
+// of seek and read (raising gate); 6 (invalid handle) for a block other
+// than 0 when the buffer has no memo file (file_handle 0).
 void memo_load(MemoBuffer& buffer, std::uint32_t block, int line_form_flag);
 
 // Saves the field's memo when it has a buffer with modified 1 and returns
@@ -84,6 +86,7 @@ void memo_load(MemoBuffer& buffer, std::uint32_t block, int line_form_flag);
 //   buffer is in file form, modified 0, loaded_length = length.
 // Errors: DOS codes of seek and write (raising gate); a short write (disk
 // full) is runtime error 294; 268 when `length` was set beyond `capacity`;
+// 6 when the buffer has no memo file (file_handle 0);
 // 261 when the field's table is not open and the memo must move (297 from
 // store_field cannot occur: a 32-bit number fits the field's 10 characters).
 std::uint32_t memo_save(MemoField& field);

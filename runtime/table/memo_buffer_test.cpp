@@ -287,5 +287,31 @@ TEST_F(MemoBufferTest, MissingMemoFileIsTheDosError) {
     EXPECT_EQ(runtime_error_in([&] { use_table(adr.def); }), 2);
 }
 
+// A version byte without the memo bit: the memo file is opened at first use
+// instead of reading from handle 0 (standard input).
+TEST_F(MemoBufferTest, MemoFieldOfATableWithoutTheMemoBitOpensItsFileAtFirstUse) {
+    write_address_files({1}, block0(2) + memo_blocks("da\x1a"));
+    std::string t = read_file("ADR.DBF");
+    t[0] = '\x03';
+    write_file("ADR.DBF", t);
+    open();
+    EXPECT_EQ(work_area_of(adr.def).memo_handle, 0);
+    go(1);
+    memo_allocate(adr.comment, 0);  // no handle taken: nothing is read
+    EXPECT_EQ(runtime_error_in([&] { memo_load(*adr.comment.value.buffer, 1, 0); }), 6);
+    memo_free(adr.comment);
+    memo_open(adr.comment, kMemoRead);
+    char line[256];
+    memo_read_line(adr.comment, line);
+    EXPECT_STREQ(line, "da");
+    memo_close(adr.comment);
+    std::remove("ADR.DBT");
+    close_table(adr.def);
+    open();
+    go(1);
+    EXPECT_EQ(runtime_error_in([&] { memo_open(adr.comment, kMemoRead); }), 2);
+    memo_free(adr.comment);
+}
+
 }  // namespace
 }  // namespace zam::testing
