@@ -113,7 +113,7 @@ private:
     bool sixteen_ = false;
     int max_pairs_ = 0;
     short next_pair_ = 1;
-    short pairs_[16][8] = {};
+    short pairs_[16][8] = {};  // -1: not allocated yet
     uint8_t shown_[kScreenBytes] = {};
     bool valid_ = false;
     bool small_ = false;
@@ -150,6 +150,11 @@ bool TerminalDisplay::start() {
             colour_ = true;
             sixteen_ = COLORS >= 16;
             max_pairs_ = COLOR_PAIRS;
+            // Pair 0 becomes the PC's grey on black, so a terminal with 64
+            // pairs (plain xterm) still holds all 8 x 8 combinations.
+            for (auto& row : pairs_)
+                for (short& p : row) p = -1;
+            if (assume_default_colors(COLOR_WHITE, COLOR_BLACK) == OK) pairs_[COLOR_WHITE][COLOR_BLACK] = 0;
         }
     }
     g_final_style.colour = colour_;
@@ -245,7 +250,7 @@ void TerminalDisplay::draw_notice() {
 
 short TerminalDisplay::pair_for(short fg, short bg) {
     short& p = pairs_[fg][bg];
-    if (p != 0) return p;
+    if (p >= 0) return p;
     if (next_pair_ < max_pairs_) {
         init_pair(next_pair_, fg, bg);
         p = next_pair_++;
@@ -254,8 +259,8 @@ short TerminalDisplay::pair_for(short fg, short bg) {
     // Out of pairs (64-pair terminals with very colourful screens): the
     // nearest pair with the same background keeps fields readable.
     for (short f = 0; f < 16; ++f)
-        if (pairs_[f][bg] != 0) return pairs_[f][bg];
-    return 1;
+        if (pairs_[f][bg] >= 0) return pairs_[f][bg];
+    return 0;
 }
 
 void TerminalDisplay::draw_cell(int row, int col, uint8_t ch, uint8_t attr) {

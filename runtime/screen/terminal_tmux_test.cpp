@@ -167,7 +167,14 @@ TEST(TerminalTmux, BoxFrameAndStatusLineLookAsTheBufferSays) {
     if (!have_tmux()) GTEST_SKIP() << "tmux missing (scripts/deps.sh installs it)";
     TmuxWindow w("draw");
     ASSERT_TRUE(w.wait_for(" ZAM ")) << w.capture(false);
-    auto shown = parse_capture(w.capture(true));
+    std::string captured = w.capture(true);
+    for (int i = 0; i < 20; ++i) {  // until the terminal has taken all output
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::string again = w.capture(true);
+        if (again == captured) break;
+        captured = again;
+    }
+    auto shown = parse_capture(captured);
     {
         HeadlessScope scope;
         console_init();
