@@ -344,14 +344,16 @@ void format_into(char* out, const double& value, int width, int decimals) {
                 *p++ = '.';
                 *p++ = '0';
             } else {
-                char* point = p;
-                *p++ = '.';
+                // Not integral: the point, then the digits that are not
+                // noise ("1." when the first non-zero decimal lies further
+                // off than the rule looks).
+                bool integral = next_nonzero(pos) < 0;
+                if (!integral) *p++ = '.';
                 for (;;) {
                     int j = next_nonzero(pos);
                     if (j < 0 || j - pos > 3) break;
                     *p++ = d[pos++];
                 }
-                if (p == point + 1) p = point;  // no decimals: no point
             }
             *p = 0;
             return;

@@ -69,9 +69,9 @@ int real_to_digits(char* out, const double& value);
 //    unused digit, the carry running left over the point (a leading blank
 //    becomes "1", a "-" moves one place left; with no room left the result
 //    is asterisks).  Decimals 0 round the last integer digit the same way.
-//  - Automatic decimals: 0 gives "0.0"; otherwise digits while a non-zero
-//    digit follows with at most three zeros before it; an integral value, or
-//    one whose first non-zero decimal lies further off, gets no point.
+//  - Automatic decimals: 0 gives "0.0"; an integral value gets no point;
+//    otherwise "." and digits while a non-zero digit follows with at most
+//    three zeros before it (so 1.00001 shows as "1.").
 //  - Magnitudes below 1: "0" or "-0" right-justified (width 1 holds only "-"
 //    for negatives, width 0 nothing); then for fixed decimals "." and the
 //    leading zeros and significant digits up to the decimals, truncated, not
