@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/startup.hpp"
 #include "runtime/table/work_area.hpp"
 
 namespace zam {
@@ -66,9 +67,13 @@ std::uint64_t memo_file_size(std::uint16_t handle);
 // memo_close are dropped).  Tests call it by hand.
 void install_memo_hooks();
 
-// The memo module's initialiser (an InitRecord of any priority after the
-// table engine's; it only calls install_memo_hooks).  Without it a memo
-// table still works: memo_allocate opens the memo file at first use.
+// The memo module's initialiser: install_memo_hooks.  A program lists
+// memo_init_record in its initialiser table (any priority works: it only
+// fills two slots).  Without it a memo table still works: memo_allocate
+// opens the memo file at first use, but a missing memo file is then noticed
+// only there, and memo buffers left open are not freed at close.
 void memo_init();
+inline constexpr std::uint16_t memo_init_priority = 6;
+inline constexpr InitRecord memo_init_record{init_signature, memo_init_priority, memo_init};
 
 }  // namespace zam
