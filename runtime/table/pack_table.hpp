@@ -25,10 +25,12 @@ namespace zam {
 //     (index_rebuild_hook) with the controlling index kept; the table is
 //     positioned on its first record (end of file when nothing is left).
 // Errors: 314 shared; 28 when a write to a temporary file stores fewer
-// bytes than asked (both temporary files are removed first, the table and
-// memo file are unchanged and stay open); 266 for a memo without its end
-// mark (temporary files remain); DOS codes of create, write, close, rename
-// and open (raising; after a failed rename the old files are open again).
+// bytes than asked, the DOS code when it fails (both temporary files are
+// removed first; the table and memo file are unchanged and stay open); 266
+// for a memo without its end mark or a block number past the memo file's
+// end (temporary files remain); 294 when changed cache blocks cannot be
+// written before the copy; DOS codes of create, read, close, rename and open
+// (raising; after a failed first rename the old files are open again).
 void pack_table(TableDef& table);
 
 }  // namespace zam
