@@ -301,6 +301,12 @@ std::uint32_t Arena::free_and_merge(std::uint32_t at) {
 std::uint32_t Arena::take_back(std::uint32_t at) {
     Header h = read_header(at);
     if (ReleaseRoutine r = routine_at(h.release)) r(at + 1);
+    if (!movable_.count(at)) {
+        // The owner freed the block itself from its release routine (which
+        // it should not): it is free already, inside this free block.
+        auto it = free_by_address_.upper_bound(at);
+        return std::prev(it)->first;
+    }
     return free_and_merge(at);
 }
 

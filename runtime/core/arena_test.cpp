@@ -198,6 +198,21 @@ TEST_F(ArenaTest, FixedRequestDiscardsMovableBlocksPassingLockedOnes) {
     expect_tiled(a);
 }
 
+Arena* self_freeing_arena = nullptr;
+void free_myself(std::uint32_t seg) { self_freeing_arena->free(seg); }
+
+TEST_F(ArenaTest, ReleaseRoutineThatFreesItsOwnBlockDoesNoHarm) {
+    Arena a(40, 0);
+    self_freeing_arena = &a;
+    a.alloc_fixed(19);
+    a.alloc_movable(9, free_myself);
+    a.alloc_movable(9, note_release);
+    auto g = a.alloc_movable(9, note_release);
+    EXPECT_NE(g.segment, 0u);
+    expect_tiled(a);
+    EXPECT_EQ(a.blocks().size(), 3u);
+}
+
 TEST_F(ArenaTest, DiscardAllAndLargestFree) {
     Arena a(100, 0);
     a.alloc_fixed(19);

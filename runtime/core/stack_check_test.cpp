@@ -8,6 +8,7 @@
 #include "runtime/core/close_registry.hpp"
 #include "runtime/core/settings.hpp"
 #include "runtime/core/testing/process_end_capture.hpp"
+#include "runtime/platform/process_end.hpp"
 
 namespace zam {
 namespace {
@@ -36,6 +37,8 @@ TEST(StackCheck, RunawayRecursionStopsWithCode254AndClosesNothing) {
     int obj;
     register_close(note_close, &obj, CloseKind::table);
     settings.exit_hook = [] { hooked = true; };
+    static bool restored = false;
+    display_shutdown_hook = [] { restored = true; };
     depth = 0;
     ASSERT_TRUE(end.run([] { runaway(0); }));
     EXPECT_EQ(end.exit_code(), 254);
@@ -43,6 +46,8 @@ TEST(StackCheck, RunawayRecursionStopsWithCode254AndClosesNothing) {
     EXPECT_GT(depth, 1000) << "it ran deep into the real stack first";
     EXPECT_FALSE(closed);
     EXPECT_FALSE(hooked);
+    EXPECT_TRUE(restored) << "the terminal is restored on this way out too";
+    display_shutdown_hook = [] {};
     settings.exit_hook = hook_does_nothing;
     reset_close_registry();
 }
