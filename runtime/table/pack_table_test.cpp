@@ -280,6 +280,25 @@ TEST_F(PackTableTest, WriteFaultIsItsDosCodeAndDamagedMemoIs266) {
     EXPECT_EQ(read_file("ADR.dbf"), damaged);
 }
 
+// The memo file's rename refused: nothing has changed, the old files are
+// open again and the table goes on working.
+TEST_F(PackTableTest, RefusedRenameLeavesTheOldFilesOpenAndUnchanged) {
+    build_table(adr, 20);
+    const std::string table = read_file("ADR.dbf");
+    const std::string memo = read_file("ADR.dbt");
+    use_table(adr.def);
+    {
+        ScopedDosServices<DosFaults> faults;
+        faults->fail(DosCall::rename_replacing, 1, dos_error::access_denied);
+        EXPECT_EQ(runtime_error_in([&] { pack_table(adr.def); }), 5);
+    }
+    EXPECT_EQ(read_file("ADR.dbf"), table);
+    EXPECT_EQ(read_file("ADR.dbt"), memo);
+    EXPECT_EQ(record_count_of(&adr.def), 20u);
+    pack_table(adr.def);  // and again, now without the fault
+    expect_packed(adr, 20);
+}
+
 // The copy handles block numbers in 32 bits: output past block 65,535.
 TEST_F(PackTableTest, CopiedMemosBeyondBlock65535KeepTheirText) {
     settings.memo_capacity = 60000;
