@@ -26,11 +26,9 @@ FieldBinding::FieldBinding(const char* field_name, char field_type, std::uint8_t
 
 void store_char(const void* value, char* dest, std::uint16_t width) {
     const char* text = static_cast<const char*>(value);
-    std::uint16_t n = 0;
-    while (n < width && text[n] != 0) {
-        dest[n] = text[n];
-        ++n;
-    }
+    const void* end = std::memchr(text, 0, width);
+    const std::size_t n = end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text) : width;
+    std::memcpy(dest, text, n);
     std::memset(dest + n, ' ', width - n);
 }
 

@@ -61,6 +61,15 @@ struct BlockCache {
     table_mem::Block self;   // this directory's own block (cache blocks refer to it)
     WorkArea* work_area;
     table_mem::Block last_touched;
+    // The block of the work area's fast path (hot_head), 0 none.
+    table_mem::Block hot_block;
+    // Two hash indexes over the entries (open addressing, linear probing;
+    // a slot holds entry position + 1, 0 = empty): by first_recno for the
+    // lookup of a record, by block for the release routine.  They live in
+    // this block after the entries.
+    std::uint32_t slot_mask;
+    std::uint32_t* by_first;
+    std::uint32_t* by_block;
     CacheEntry entries[1];   // `capacity` entries
 };
 constexpr std::size_t kCacheHead = offsetof(BlockCache, entries);
@@ -69,7 +78,7 @@ constexpr std::size_t kCacheHead = offsetof(BlockCache, entries);
 // directory's block (u32) at 2, records from 6.  Six bytes, so a block of
 // cache_paragraphs paragraphs holds (paragraphs * 16 - 6) div record_length
 // records and fits the arena's reserve block.
-constexpr std::size_t kBlockHead = 6;
+constexpr std::size_t kBlockHead = kCacheBlockHead;
 
 RecordBuffer* single(WorkArea& a) { return static_cast<RecordBuffer*>(a.buffer); }
 BlockCache* directory(WorkArea& a) { return static_cast<BlockCache*>(a.buffer); }
@@ -103,8 +112,111 @@ void write_back(BlockCache& dir, const CacheEntry& e, char* p) {
     set_block_changed(p, 0);
 }
 
+// ---- directory indexes ----------------------------------------------------
+
+std::uint32_t home(const BlockCache& dir, std::uint32_t key) {
+    return (key * 2654435761u) >> 7 & dir.slot_mask;
+}
+std::uint32_t key_first(const BlockCache& dir, std::uint32_t i) { return dir.entries[i].first_recno; }
+std::uint32_t key_block(const BlockCache& dir, std::uint32_t i) { return dir.entries[i].block; }
+
+using KeyOf = std::uint32_t (*)(const BlockCache&, std::uint32_t);
+
+// Position of the entry with `key`, or -1.
+std::int64_t index_find(const BlockCache& dir, const std::uint32_t* t, KeyOf key_of, std::uint32_t key) {
+    for (std::uint32_t j = home(dir, key);; j = (j + 1) & dir.slot_mask) {
+        if (t[j] == 0) return -1;
+        if (key_of(dir, t[j] - 1) == key) return t[j] - 1;
+    }
+}
+
+// The slot that holds entry position i (whose key is `key`).
+std::uint32_t index_slot(const BlockCache& dir, const std::uint32_t* t, std::uint32_t key, std::uint32_t i) {
+    std::uint32_t j = home(dir, key);
+    while (t[j] != i + 1) j = (j + 1) & dir.slot_mask;
+    return j;
+}
+
+void index_insert(BlockCache& dir, std::uint32_t* t, std::uint32_t key, std::uint32_t i) {
+    std::uint32_t j = home(dir, key);
+    while (t[j] != 0) j = (j + 1) & dir.slot_mask;
+    t[j] = i + 1;
+}
+
+// Empties slot j and moves later members of its run back (backward-shift
+// deletion, so no tombstones are needed).
+void index_erase(BlockCache& dir, std::uint32_t* t, KeyOf key_of, std::uint32_t j) {
+    for (;;) {
+        t[j] = 0;
+        std::uint32_t k = j;
+        for (;;) {
+            k = (k + 1) & dir.slot_mask;
+            if (t[k] == 0) return;
+            const std::uint32_t h = home(dir, key_of(dir, t[k] - 1));
+            const bool stays = j < k ? (h > j && h <= k) : (h > j || h <= k);
+            if (!stays) {
+                t[j] = t[k];
+                j = k;
+                break;
+            }
+        }
+    }
+}
+
+void index_add(BlockCache& dir, std::uint32_t i) {
+    index_insert(dir, dir.by_first, key_first(dir, i), i);
+    index_insert(dir, dir.by_block, key_block(dir, i), i);
+}
+
+void index_remove(BlockCache& dir, std::uint32_t i) {
+    index_erase(dir, dir.by_first, key_first, index_slot(dir, dir.by_first, key_first(dir, i), i));
+    index_erase(dir, dir.by_block, key_block, index_slot(dir, dir.by_block, key_block(dir, i), i));
+}
+
+// Entry i now sits at position `to` (its slots are renumbered).
+void index_renumber(BlockCache& dir, const CacheEntry& e, std::uint32_t i, std::uint32_t to) {
+    dir.by_first[index_slot(dir, dir.by_first, e.first_recno, i)] = to + 1;
+    dir.by_block[index_slot(dir, dir.by_block, e.block, i)] = to + 1;
+}
+
+void index_rebuild(BlockCache& dir) {
+    std::memset(dir.by_first, 0, (std::size_t{dir.slot_mask} + 1) * 4);
+    std::memset(dir.by_block, 0, (std::size_t{dir.slot_mask} + 1) * 4);
+    for (std::uint32_t i = 0; i < dir.blocks_used; ++i) index_add(dir, i);
+}
+
+// Exchanges entries i and k.
+void swap_entries(BlockCache& dir, std::uint32_t i, std::uint32_t k) {
+    if (i == k) return;
+    index_renumber(dir, dir.entries[i], i, 0xFFFFFFFEu);  // park i's slots
+    index_renumber(dir, dir.entries[k], k, i);
+    index_renumber(dir, dir.entries[i], 0xFFFFFFFEu, k);
+    std::swap(dir.entries[i], dir.entries[k]);
+}
+
+void forget_hot(BlockCache& dir) {
+    dir.hot_block = 0;
+    dir.work_area->hot_head = nullptr;
+    dir.work_area->hot_first = 0;
+    dir.work_area->hot_count = 0;
+}
+
+void remember_hot(BlockCache& dir, const CacheEntry& e) {
+    dir.hot_block = e.block;
+    dir.work_area->hot_head = block_bytes(e.block);
+    dir.work_area->hot_first = e.first_recno;
+    dir.work_area->hot_count = dir.records_per_block;
+}
+
+// Removes entry i; the last entry takes its place (the order of the
+// entries only speeds up the search, the indexes find every entry).
 void remove_entry(BlockCache& dir, std::uint32_t i) {
-    std::memmove(&dir.entries[i], &dir.entries[i + 1], (dir.blocks_used - i - 1) * sizeof(CacheEntry));
+    index_remove(dir, i);
+    const std::uint32_t last = dir.blocks_used - 1;
+    if (i != last) {
+        index_renumber(dir, dir.entries[last], last, i);
+        dir.entries[i] = dir.entries[last];
+    }
     --dir.blocks_used;
 }
 
@@ -112,12 +224,11 @@ void remove_entry(BlockCache& dir, std::uint32_t i) {
 void release_cache_block(table_mem::Block block) {
     char* p = block_bytes(block);
     BlockCache& dir = *static_cast<BlockCache*>(table_mem::address(block_directory(p)));
-    for (std::uint32_t i = 0; i < dir.blocks_used; ++i) {
-        if (dir.entries[i].block != block) continue;
-        if (block_changed(p)) write_back(dir, dir.entries[i], p);
-        remove_entry(dir, i);
-        return;
-    }
+    if (dir.hot_block == block) forget_hot(dir);
+    const std::int64_t i = index_find(dir, dir.by_block, key_block, block);
+    if (i < 0) return;
+    if (block_changed(p)) write_back(dir, dir.entries[i], p);
+    remove_entry(dir, static_cast<std::uint32_t>(i));
 }
 
 // Fills `n` records starting at `first` into dest from the file; what the
@@ -134,14 +245,12 @@ void load_records(WorkArea& a, std::uint32_t first, std::uint32_t n, char* dest)
 CacheEntry& find_block(WorkArea& a, std::uint32_t recno) {
     BlockCache* dir = directory(a);
     const std::uint32_t rpb = dir->records_per_block;
-    for (std::uint32_t i = 0; i < dir->blocks_used; ++i) {
-        CacheEntry& e = dir->entries[i];
-        if (recno - e.first_recno < rpb && recno >= e.first_recno) {
-            if (i != 0) std::swap(dir->entries[0], e);
-            return dir->entries[0];
-        }
-    }
     const std::uint32_t first = (recno - 1) / rpb * rpb + 1;
+    const std::int64_t found = index_find(*dir, dir->by_first, key_first, first);
+    if (found >= 0) {
+        swap_entries(*dir, 0, static_cast<std::uint32_t>(found));
+        return dir->entries[0];
+    }
     const std::size_t bytes = std::size_t{dir->block_paragraphs} * 16;
     // The arena may take back other blocks of this cache (the release
     // routine shrinks the directory) while it finds room.
@@ -149,19 +258,23 @@ CacheEntry& find_block(WorkArea& a, std::uint32_t recno) {
     dir = directory(a);
     if (dir->blocks_used == dir->capacity) {
         // Cannot happen while every block lives in the arena the directory
-        // was sized for; if it did, the oldest entry makes room.
-        CacheEntry old = dir->entries[dir->blocks_used - 1];
+        // was sized for; if it did, the last entry makes room.
+        const std::uint32_t last = dir->blocks_used - 1;
+        CacheEntry old = dir->entries[last];
+        if (dir->hot_block == old.block) forget_hot(*dir);
         char* q = block_bytes(old.block);
         if (block_changed(q)) write_back(*dir, old, q);
-        --dir->blocks_used;
+        remove_entry(*dir, last);
         table_mem::free(old.block);
     }
     char* p = block_bytes(block);
     set_block_changed(p, 0);
     std::memcpy(p + 2, &dir->self, 4);
-    CacheEntry& e = dir->entries[dir->blocks_used++];
+    const std::uint32_t i = dir->blocks_used++;
+    CacheEntry& e = dir->entries[i];
     e.block = block;
     e.first_recno = first;
+    index_add(*dir, i);
     load_records(a, first, rpb, p + kBlockHead);
     // The new block goes last; a block found again moves to the front.
     return e;
@@ -175,6 +288,7 @@ std::uint16_t write_changed(WorkArea& a) {
     // order of the directory is only a search shortcut.
     std::sort(dir->entries, dir->entries + dir->blocks_used,
               [](const CacheEntry& x, const CacheEntry& y) { return x.first_recno < y.first_recno; });
+    index_rebuild(*dir);
     for (std::uint32_t i = 0; i < dir->blocks_used; ++i) {
         char* p = block_bytes(dir->entries[i].block);
         if (!block_changed(p)) continue;
@@ -186,16 +300,18 @@ std::uint16_t write_changed(WorkArea& a) {
 
 void free_blocks(WorkArea& a) {
     BlockCache* dir = directory(a);
+    forget_hot(*dir);
     while (dir->blocks_used > 0) {
         table_mem::Block b = dir->entries[dir->blocks_used - 1].block;
         --dir->blocks_used;
         table_mem::free(b);
     }
+    index_rebuild(*dir);
 }
 
 }  // namespace
 
-RecordRef current_record(WorkArea& a) {
+RecordRef current_record_lookup(WorkArea& a) {
     if (a.recno == kNoRecord) {
         if (settings.allow_no_record == 1) return {};
         runtime_error(285);
@@ -204,16 +320,16 @@ RecordRef current_record(WorkArea& a) {
     if (a.buffer == nullptr) return {};
     if (a.cache_mode == 1) {
         CacheEntry& e = find_block(a, a.recno);
+        BlockCache* dir = directory(a);
+        remember_hot(*dir, e);
         // Touching the block that was touched last changes nothing in the
         // arena's age order, so it is skipped (one touch per block switch).
-        BlockCache* dir = directory(a);
         if (dir->last_touched != e.block) {
             table_mem::touch(e.block);
             dir->last_touched = e.block;
         }
         const std::uint32_t k = a.recno - e.first_recno;
-        char* p = block_bytes(e.block) + kBlockHead + std::size_t{k} * a.header.record_length;
-        return {p, directory(a)->records_per_block - k};
+        return {a.hot_head + kBlockHead + std::size_t{k} * a.header.record_length, dir->records_per_block - k};
     }
     RecordBuffer* rb = single(a);
     const bool trusted = a.shared == 0 || a.lock_offset == kLockBase ||
@@ -225,10 +341,10 @@ RecordRef current_record(WorkArea& a) {
     return {rb->record, 1};
 }
 
-void mark_record_changed(WorkArea& a) {
+void mark_record_changed_lookup(WorkArea& a) {
     if (a.cache_mode != 1 || a.buffer == nullptr || a.recno == kNoRecord) return;
-    CacheEntry& e = find_block(a, a.recno);
-    set_block_changed(block_bytes(e.block), 1);
+    current_record(a);  // makes the block holding recno the hot one
+    if (a.hot_head != nullptr) set_block_changed(a.hot_head, 1);
 }
 
 void flush_record(WorkArea& a) {
@@ -263,10 +379,16 @@ void use_block_cache(WorkArea& a) {
     }
     a.cache_mode = 1;
     const std::size_t capacity = table_mem::arena_bytes() / (std::size_t{paragraphs} * 16) + 1;
-    const std::size_t bytes = kCacheHead + capacity * sizeof(CacheEntry);
+    std::size_t slots = 16;
+    while (slots < 2 * capacity) slots *= 2;
+    const std::size_t bytes = kCacheHead + capacity * sizeof(CacheEntry) + 2 * slots * 4;
     table_mem::Block block = table_mem::alloc_fixed(bytes);
     auto* dir = static_cast<BlockCache*>(table_mem::address(block));
     std::memset(static_cast<void*>(dir), 0, bytes);
+    dir->slot_mask = static_cast<std::uint32_t>(slots - 1);
+    dir->by_first = reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(dir) + kCacheHead +
+                                                     capacity * sizeof(CacheEntry));
+    dir->by_block = dir->by_first + slots;
     dir->block_paragraphs = paragraphs;
     dir->records_per_block = static_cast<std::uint16_t>(rpb);
     dir->capacity = static_cast<std::uint32_t>(capacity);

@@ -13,6 +13,7 @@
 //                     every access.
 // Opening starts with use_block_cache; shared tables switch to
 // use_single_buffer at once; the index engine switches as its order changes.
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/table/table_def.hpp"
@@ -33,12 +34,31 @@ struct RecordRef {
 // settings.allow_no_record is 1, else runtime error 285.  The reference is
 // valid only until the next arena request: use it at once.  DOS errors of
 // reads are runtime errors (raising gate).
-RecordRef current_record(WorkArea& area);
+RecordRef current_record_lookup(WorkArea& area);
+inline constexpr std::size_t kCacheBlockHead = 6;  // changed mark (2), directory block (4)
+inline RecordRef current_record(WorkArea& area) {
+    // Fast path: the record lies in the block of the last lookup.
+    const std::uint32_t k = area.recno - area.hot_first;
+    if (area.hot_head != nullptr && area.recno >= area.hot_first && k < area.hot_count &&
+        area.recno != kNoRecord)
+        return {area.hot_head + kCacheBlockHead + std::size_t{k} * area.header.record_length,
+                area.hot_count - k};
+    return current_record_lookup(area);
+}
 
 // Block-cache mode: marks the block holding the current record changed.
 // Single buffer: nothing.  Callers that change the record call this and set
 // record_dirty.
-void mark_record_changed(WorkArea& area);
+void mark_record_changed_lookup(WorkArea& area);
+inline void mark_record_changed(WorkArea& area) {
+    if (area.hot_head != nullptr && area.recno >= area.hot_first &&
+        area.recno - area.hot_first < area.hot_count && area.recno != kNoRecord) {
+        area.hot_head[0] = 1;  // the 16-bit changed mark, little-endian 1
+        area.hot_head[1] = 0;
+        return;
+    }
+    mark_record_changed_lookup(area);
+}
 
 // If record_dirty: writes the current record back (single buffer; in block
 // cache it already sits in its changed block), calls index_after_write_hook

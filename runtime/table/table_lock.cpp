@@ -81,9 +81,7 @@ void unlock_header(WorkArea& a) {
     unlock_region(a.handle, kLockBase, 1);
 }
 
-void check_record_lock(TableDef& t) {
-    WorkArea& a = work_area_of(t);
-    if (a.shared != 1) return;
+void check_shared_record_lock(WorkArea& a) {
     if (a.lock_offset == kLockBase) return;
     if (a.recno != kNoRecord && a.lock_offset == kLockBase + a.recno) return;
     runtime_error(316);

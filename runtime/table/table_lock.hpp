@@ -36,6 +36,10 @@ bool lock_header(WorkArea& area);
 void unlock_header(WorkArea& area);
 // Shared tables: runtime error 316 unless the file lock or the lock of the
 // current record is held.  Exclusive tables: nothing.
-void check_record_lock(TableDef& table);
+void check_shared_record_lock(WorkArea& area);
+inline void check_record_lock(TableDef& table) {
+    WorkArea& area = work_area_of(table);
+    if (area.shared == 1) check_shared_record_lock(area);
+}
 
 }  // namespace zam

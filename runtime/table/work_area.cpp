@@ -11,7 +11,7 @@ namespace {
 WorkArea no_area;
 }  // namespace
 
-WorkArea& work_area_of(TableDef* table) {
+WorkArea& work_area_of_checked(TableDef* table) {
     if (table == nullptr || table->work_area == nullptr) {
         runtime_error(261);
         no_area = WorkArea{};

@@ -53,12 +53,25 @@ struct WorkArea {
     std::uint16_t exit_slot = 0;      // entry in the close-at-exit registry
     std::uint16_t descriptor_bytes = 0;  // header_length - 32
     std::uint8_t* descriptors = nullptr; // the descriptor array incl. its 0Dh (same block)
+    // Block cache: the block of the last lookup, for the inline fast path of
+    // current_record (record_buffer.hpp).  hot_head null = none; cleared
+    // whenever that block leaves the cache, so it is never stale.
+    char* hot_head = nullptr;         // the cache block (its changed mark at offset 0)
+    std::uint32_t hot_first = 0;      // its first record number
+    std::uint32_t hot_count = 0;      // records it holds
 };
 
 // The open work area of `table`.  Runtime error 261 when `table` is null (no
 // table) or not open; 269 when the work area's version byte, bit 7 masked
 // off, is not 03h.
-WorkArea& work_area_of(TableDef* table);
+WorkArea& work_area_of_checked(TableDef* table);
+inline WorkArea& work_area_of(TableDef* table) {
+    // The common case inline; every failure goes the checked way.
+    if (table != nullptr && table->work_area != nullptr &&
+        (table->work_area->header.version & 0x7F) == kDbfVersion)
+        return *table->work_area;
+    return work_area_of_checked(table);
+}
 inline WorkArea& work_area_of(TableDef& table) { return work_area_of(&table); }
 
 // work_area_of(settings.current_table).
