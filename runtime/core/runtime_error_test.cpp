@@ -177,3 +177,17 @@ TEST_F(RuntimeError, CloseDatabasesClosesTablesOnlyInPositionOrder) {
 
 }  // namespace
 }  // namespace zam
+
+namespace zam {
+namespace {
+
+// The real process end, in a child process.
+TEST(RuntimeErrorDeathTest, RealProcessEndsWithItsExitCodes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runtime_error(2), ::testing::ExitedWithCode(runtime_error_exit_code), "");
+    EXPECT_EXIT(program_exit(0), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(program_exit(42), ::testing::ExitedWithCode(42), "");
+}
+
+}  // namespace
+}  // namespace zam
