@@ -36,7 +36,7 @@
 // Sharing between handles and processes (DOS 3 share modes): each open
 // records what it reads/writes and what it denies others in open-file-
 // description locks (Linux F_OFD_SETLK) on bytes 2,100,000,000 to
-// 2,100,000,007 of the file, above every lock region of the programs (those
+// 2,100,000,003 of the file, above every lock region of the programs (those
 // end at 2,000,000,000) and below 2^31.  An open that conflicts answers 32.
 // Compatibility mode (share bits 0) denies nothing.  A file open anywhere
 // (by another process or another handle) cannot be deleted, renamed or

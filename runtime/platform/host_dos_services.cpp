@@ -1,6 +1,5 @@
 // The DOS services on Linux: the handle table, files, devices, share modes
 // and region locks (contract in dos_services.hpp).
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <random>
 #include <vector>
 
