@@ -391,6 +391,20 @@ TEST_F(ReadTest, DateFieldsInTheCurrentFormat) {
     run_read();
     EXPECT_EQ(feb, (DateValue{31, 2, 1987}));
 
+    // Year first with four digits: the separators are where the text has
+    // them, so every digit of the year can be typed over.
+    settings.date_format = 5;
+    settings.century_on = 1;
+    DateValue ymd{5, 3, 1987};
+    set_cursor_position(13, 0);
+    get_date(ymd);
+    EXPECT_EQ(cells(13, 0, 10), "1987.03.05");
+    keys({'2', '0', '0', '1', key::enter});
+    run_read();
+    EXPECT_EQ(ymd, (DateValue{5, 3, 2001}));
+    settings.century_on = 0;
+    settings.date_format = 4;
+
     // E: dd/mm/yy whatever SET DATE says.
     settings.date_format = 0;
     DateValue e{};
@@ -458,6 +472,24 @@ TEST_F(ReadTest, PrinterDeviceRaises295) {
     settings.device_is_printer = 1;
     EXPECT_EQ(error_of([&] { read_gets(); }), 295);
     settings.device_is_printer = 0;
+}
+
+TEST_F(ReadTest, FieldWithoutEditPositionsIsPassedInTheDirectionOfTravel) {
+    two_fields();
+    clear_gets();
+    char literal[4] = "";
+    set_cursor_position(2, 10);
+    get_char(a);
+    set_cursor_position(3, 10);
+    get_char(literal, {.picture = "---"});
+    set_cursor_position(4, 10);
+    get_char(b);
+    EXPECT_EQ(cells(3, 10, 3), "---");
+    keys({key::down, 'y', key::up, 'x', key::ctrl_w});
+    EXPECT_EQ(run_read(), 0);
+    EXPECT_STREQ(a, "xaaaa");
+    EXPECT_STREQ(b, "ybbbb");
+    EXPECT_STREQ(literal, "");  // never stored
 }
 
 TEST_F(ReadTest, EmptyListReturnsAtOnce) {
