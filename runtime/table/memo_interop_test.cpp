@@ -94,6 +94,7 @@ struct Row {
     DateValue bdate;
     std::vector<const char*> memo_lines;  // empty: no memo
     bool deleted;
+    bool ours = true;  // written through this engine (else by the Python module)
 };
 
 TEST(MemoInterop, PythonDbfReadsWhatCreateAndTheEngineWrote) {
@@ -103,7 +104,7 @@ TEST(MemoInterop, PythonDbfReadsWhatCreateAndTheEngineWrote) {
     settings.safety_on = 0;
     AddressTable adr;
     const std::string long_line(200, 'L');
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {"Jürgen", "Düsseldorf", {12, 3, 1965}, {"Kunde seit 1990.", "Ruft gern abends an."}, false},
         {"Ärne", "Köln", {0, 0, 0}, {}, false},
         {"Erika", "Berlin", {1, 1, 1970}, {"Verzogen, Adresse ungültig."}, true},
@@ -154,7 +155,7 @@ TEST(MemoInterop, PythonDbfReadsWhatCreateAndTheEngineWrote) {
                 if (i) memo += '\r';
                 memo += cp(r.memo_lines[i]);
             }
-            if (!memo.empty() || !r.memo_lines.empty()) memo += ' ';  // the final-line rule
+            if (r.ours && !r.memo_lines.empty()) memo += ' ';  // the final-line rule
             char date[16] = "";
             if (r.bdate.year != 0) std::snprintf(date, sizeof date, "%04u%02u%02u", r.bdate.year, r.bdate.month, r.bdate.day);
             j += std::string(first ? "" : ", ") + "{\"deleted\": " + (r.deleted && !packed ? "true" : "false") +
@@ -172,6 +173,44 @@ TEST(MemoInterop, PythonDbfReadsWhatCreateAndTheEngineWrote) {
     };
     expect_json(false);
     run_reader();
+
+    // The Python module appends a record with a memo: it places its memo at
+    // the next free block that block 0 names, after ours, not over them.
+    write_file("writer.py", R"PY(
+import dbf, warnings
+warnings.simplefilter('ignore')
+t = dbf.Table('ADR.dbf', codepage='cp437')
+t.open(dbf.READ_WRITE)
+t.append({'fname': 'Py', 'city': 'Kiel', 'comment': 'Von Python'})
+t.close()
+)PY");
+    ASSERT_EQ(std::system((std::string(kPython) + " writer.py > writer.out 2>&1").c_str()), 0)
+        << read_file("writer.out");
+    rows.push_back({"Py", "Kiel", {0, 0, 0}, {"Von Python"}, false, false});
+    use_table(adr.def);
+    ASSERT_EQ(record_count_of(&adr.def), rows.size());
+    for (std::uint32_t n = 1; n <= rows.size(); ++n) {
+        go_record(adr.def, n);
+        fetch_fields({&adr.comment});
+        std::string text;
+        if (memo_exists(adr.comment)) {
+            memo_open(adr.comment, kMemoRead);
+            char line[256];
+            while (!memo_at_end(adr.comment)) {
+                memo_read_line(adr.comment, line);
+                text += std::string(text.empty() ? "" : "|") + line;
+            }
+            memo_close(adr.comment);
+        }
+        std::string want;
+        for (const char* l : rows[n - 1].memo_lines) want += std::string(want.empty() ? "" : "|") + cp(l);
+        if (rows[n - 1].ours && !want.empty()) want += ' ';
+        EXPECT_EQ(text, want) << "record " << n;
+    }
+    close_table(adr.def);
+    expect_json(false);
+    run_reader();
+
     // And after PACK (memo file compacted, block 0 rewritten).
     use_table(adr.def);
     pack_table(adr.def);
