@@ -3,8 +3,9 @@
 //
 // Entry action: 0 and 4 put the cursor on the first edit position; 1, 5 and
 // 6 keep it where it was; 3 after the last non-blank character (End); 2 End
-// and one word left.  A field without edit positions is left at once
-// towards the next field (direction 0, store).
+// and one word left.  A field without edit positions is left at once,
+// without a store, in the direction of travel: towards the previous field
+// when entered with 2, 3 or 5 (so Up can pass it), else the next.
 //
 // Keys come from wait_key (the idle routine runs while none is waiting).  A
 // key procedure is called first; its 0 discards the key.

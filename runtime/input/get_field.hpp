@@ -21,10 +21,15 @@
 //      Date: functions D E; the text by date_to_text in format 1 with E,
 //      else in date_format; width 8, 10 with century_on; template "9" except
 //      the separator positions 3 and 6.
-//      Numeric: functions C X ( B Z R K S; template from the picture ("9",
-//      "#" positions, "." and "," literals), without one 10 positions (the
-//      field width for a table field) plus "." and str_decimals digits when
-//      fixed_on; the value right-justified as say_number shows it.
+//      Numeric: template from the picture ("9", "#", "$", "*" positions,
+//      "." and "," literals), without one 10 positions (the field width for
+//      a table field) plus "." and the decimals (str_decimals with fixed_on,
+//      else as many as the value shows); the value laid out as say_number
+//      shows it.  Of the functions, B and Z shape the shown value and S the
+//      window; C X ( only concern SAY.  Typing clears from the cursor on
+//      with the first character; "." moves the integer part against the
+//      point and the cursor to the decimals.  An untouched number is stored
+//      back unchanged (no rounding through the picture).
 //      Memo: the four positions "memo"; nothing can be typed there; Ctrl-Home
 //      runs memo_get_edit_hook.
 //   4. The field is shown: left delimiter, the field (show_get_field), right

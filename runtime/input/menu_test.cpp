@@ -212,6 +212,13 @@ TEST_F(MenuTest, ErrorsOfTheList) {
               }),
               0);
     EXPECT_EQ(error_of([&] { prompt_add(twenty.c_str()); }), 271);
+    prompt_release();
+
+    // A store too small for even one item leaves a list without items.
+    settings.prompt_store_size = 100;
+    EXPECT_EQ(error_of([&] { prompt_add("x"); }), 271);
+    EXPECT_TRUE(prompt_list_exists());
+    EXPECT_EQ(error_of([&] { menu_to(choice); }), 272);
 }
 
 std::vector<uint16_t> highlighted;
