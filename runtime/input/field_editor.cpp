@@ -172,6 +172,13 @@ Typed type_char(GetField& f, uint8_t ch) {
 
 }  // namespace
 
+void field_cursor_release() {
+    if (cursor_hidden_by_field) {
+        bios_set_cursor_shape(shape_before_hiding.start_line, shape_before_hiding.end_line);
+        cursor_hidden_by_field = false;
+    }
+}
+
 void field_cursor_home(GetField& f) {
     int first = first_edit_position(f);
     f.edit_pos = static_cast<uint16_t>(first < 0 ? 0 : first);

@@ -57,4 +57,8 @@ FieldExit edit_field(GetField& field, uint16_t entry_action);
 // (the reset of READ's save flag, and Enter).
 void field_cursor_home(GetField& field);
 
+// Shows the cursor again when the last field left it hidden below row 24
+// (READ calls it on every way out).
+void field_cursor_release();
+
 }  // namespace zam

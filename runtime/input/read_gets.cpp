@@ -135,10 +135,16 @@ uint16_t read_gets(uint16_t save) {
         settings.current_get = f->number;
         uint16_t action = (f->flags & kGetVisited) ? entry : 0;
         FieldExit x = edit_field(*f, action);
-        if (generation != get_list_generation) return 0;
+        if (generation != get_list_generation) {
+            field_cursor_release();
+            return 0;
+        }
         if (x.store) {
             Stored s = store_get(*f);
-            if (s == Stored::list_gone) return 0;
+            if (s == Stored::list_gone) {
+                field_cursor_release();
+                return 0;
+            }
             if (s == Stored::refused) {
                 f->flags &= static_cast<uint16_t>(~kGetVisited);  // entry action 0
                 continue;
@@ -158,6 +164,7 @@ uint16_t read_gets(uint16_t save) {
         entry = x.direction;
     }
 
+    field_cursor_release();
     hold(first_get(), false);
     if (save != 0) {
         for (GetField* g = first_get(); g != nullptr; g = g->next) {

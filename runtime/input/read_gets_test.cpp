@@ -357,9 +357,15 @@ TEST_F(ReadTest, CursorBelowTheScreenIsHidden) {
     });
     step([&] {
         EXPECT_FALSE(cursor_shape_hidden(bios_cursor_shape()));
+        keys({key::end});
+    });
+    step([&] {
+        EXPECT_TRUE(cursor_shape_hidden(bios_cursor_shape()));
         keys({key::esc});
     });
     run_read();
+    // READ gives the cursor back when it ends below the screen.
+    EXPECT_FALSE(cursor_shape_hidden(bios_cursor_shape()));
 }
 
 TEST_F(ReadTest, DateFieldsInTheCurrentFormat) {
