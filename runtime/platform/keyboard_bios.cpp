@@ -41,7 +41,10 @@ void pump(int timeout_ms) {
         g_quit = 1;
         return;
     }
-    if (!g_device->pump(timeout_ms) && g_queue.empty()) g_quit = 1;
+    if (timeout_ms != 0) display_waiting_for_key(true);
+    bool alive = g_device->pump(timeout_ms);
+    if (timeout_ms != 0) display_waiting_for_key(false);
+    if (!alive && g_queue.empty()) g_quit = 1;
 }
 }  // namespace
 

@@ -42,6 +42,7 @@ constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COL
 // Prepared for the signal path, which may not allocate or call curses.
 struct termios g_saved_modes;
 bool g_have_saved_modes = false;
+int g_tty_fd = STDIN_FILENO;
 char g_restore_seq[512];
 std::size_t g_restore_len = 0;
 char g_final[kFinalScreenBytes];
@@ -77,7 +78,7 @@ void emergency_restore() {
     if (g_emergency_done) return;
     g_emergency_done = 1;
     write_all(g_restore_seq, g_restore_len);
-    if (g_have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+    if (g_have_saved_modes) tcsetattr(g_tty_fd, TCSANOW, &g_saved_modes);
     std::size_t n = format_final_screen(video_memory(), bios_cursor_position().row, g_final_style,
                                         g_final, sizeof g_final);
     write_all(g_final, n);
@@ -121,7 +122,10 @@ private:
 };
 
 bool TerminalDisplay::start() {
-    if (tcgetattr(STDIN_FILENO, &g_saved_modes) == 0) g_have_saved_modes = true;
+    // The terminal's modes live on standard input when it is the terminal,
+    // else on standard output (keys then come from the pipe on stdin).
+    g_tty_fd = isatty(STDIN_FILENO) ? STDIN_FILENO : STDOUT_FILENO;
+    if (tcgetattr(g_tty_fd, &g_saved_modes) == 0) g_have_saved_modes = true;
     ensure_utf8_locale();
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) return false;
@@ -134,13 +138,13 @@ bool TerminalDisplay::start() {
     // no flow control (Ctrl-S/Ctrl-Q are keys), no signals from Ctrl-C/Z,
     // CR not turned into LF, all eight bits.
     struct termios t;
-    if (tcgetattr(STDIN_FILENO, &t) == 0) {
+    if (tcgetattr(g_tty_fd, &t) == 0) {
         t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
         t.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
         t.c_cflag |= CS8;
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &t);
+        tcsetattr(g_tty_fd, TCSANOW, &t);
         def_prog_mode();
     }
     const bool no_color = std::getenv("NO_COLOR") != nullptr && *std::getenv("NO_COLOR") != '\0';
@@ -176,6 +180,7 @@ bool TerminalDisplay::start() {
     add_terminfo_keys();
     keyboard_.on_wake = [this] {
         if (take_resize_flag()) {
+            std::lock_guard<std::recursive_mutex> lock(display_mutex());
             struct winsize ws;
             if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
                 resizeterm(ws.ws_row, ws.ws_col);
@@ -339,7 +344,7 @@ void TerminalDisplay::shutdown(const uint8_t* cells, uint8_t cursor_row, uint8_t
     if (const char* rmkx = terminal_string("rmkx")) tail += rmkx;
     tail += kMetaSendsEscRestore;
     write_all(tail.data(), tail.size());
-    if (g_have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_modes);
+    if (g_have_saved_modes) tcsetattr(g_tty_fd, TCSANOW, &g_saved_modes);
     std::size_t n = format_final_screen(cells, cursor_row, g_final_style, g_final, sizeof g_final);
     write_all(g_final, n);
     keyboard_use(nullptr);

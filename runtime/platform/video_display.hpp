@@ -22,6 +22,7 @@
 // SIGHUP and SIGTERM only set the quit request (terminal_signals.hpp), which
 // the keyboard honours at the next key wait.
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace zam {
@@ -48,12 +49,21 @@ void display_use(VideoDisplay* display);
 VideoDisplay* active_display();
 bool display_is_terminal();
 
-// Make the buffer visible now (cheap when nothing changed).
+// Make the buffer visible now (cheap when nothing changed).  Besides the
+// explicit calls, a keeper thread of the terminal display shows the buffer
+// about every 50 ms while the program is busy, so a message written before a
+// long operation appears even if that operation never calls in here.
 void screen_flush();
 // Cheap check for long operations (index builds, packs, reports): flushes
 // when about 50 ms have passed since the last flush.  Call it freely, also
 // in tight loops; it costs a clock read.
 void screen_flush_if_due();
+
+// The keyboard tells when it sleeps for a key (the keeper then rests: the
+// keyboard flushed before sleeping) and when the program runs again.
+void display_waiting_for_key(bool waiting);
+// Held around every curses call (the keeper thread draws too).
+std::recursive_mutex& display_mutex();
 
 void display_bell();
 void display_shutdown();

@@ -157,6 +157,24 @@ TEST(TmuxHelper, Run) {
     const char* scenario = std::getenv("ZAM_TMUX_HELPER");
     if (scenario == nullptr) GTEST_SKIP() << "runs only inside the terminal test";
     console_init();
+    if (std::string(scenario) == "busy") {
+        // A message stored straight into the buffer, then a long operation
+        // that never flushes (as an index build would run).
+        clear_screen();
+        const char* msg = "Erzeuge --<NAME.ZIX>--";
+        for (int i = 0; msg[i]; ++i) set_cell(22, static_cast<uint16_t>(i), static_cast<uint8_t>(msg[i]), 0x07);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        volatile unsigned spin = 0;
+        while (std::chrono::steady_clock::now() < until) spin = spin + 1;
+        set_cell(23, 0, 'f', 0x07);
+        set_cell(23, 1, 'e', 0x07);
+        set_cell(23, 2, 'r', 0x07);
+        set_cell(23, 3, 't', 0x07);
+        set_cell(23, 4, 'i', 0x07);
+        set_cell(23, 5, 'g', 0x07);
+        wait_key();
+        program_exit(0);
+    }
     draw_scene();
     if (std::string(scenario) == "error") runtime_error(311);
     wait_key();
@@ -201,6 +219,16 @@ TEST(TerminalTmux, BoxFrameAndStatusLineLookAsTheBufferSays) {
     std::string after = w.capture(false);
     EXPECT_NE(after.find("Größe: 5 µ ß ½ ←↑→↓"), std::string::npos) << after;
     EXPECT_NE(after.find("Warnung"), std::string::npos);
+}
+
+TEST(TerminalTmux, MessageIsVisibleDuringALongOperation) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux missing (scripts/deps.sh installs it)";
+    TmuxWindow w("busy");
+    ASSERT_TRUE(w.wait_for("Erzeuge --<NAME.ZIX>--")) << w.capture(false);
+    EXPECT_EQ(w.capture(false).find("fertig"), std::string::npos) << "seen only after the operation";
+    ASSERT_TRUE(w.wait_for("fertig"));
+    w.send("x");
+    EXPECT_TRUE(w.wait_for("helper-ended"));
 }
 
 TEST(TerminalTmux, RuntimeErrorReportFollowsTheLastScreen) {
