@@ -30,12 +30,6 @@ std::uint64_t seek(std::uint16_t handle, std::uint64_t offset, int whence) {
 
 void close(std::uint16_t handle) { gate_call_raising().close(handle); }
 
-int open_plain(const char* name, std::uint8_t mode, std::uint16_t& handle) {
-    const auto r = gate_call().open(name, mode);
-    if (r.ok()) handle = r.value;
-    return r.error;
-}
-
 int close_plain(std::uint16_t handle) { return gate_call().close(handle).error; }
 
 int remove_plain(const char* name) { return gate_call().delete_file(name).error; }

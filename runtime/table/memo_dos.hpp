@@ -18,7 +18,6 @@ std::uint64_t seek(std::uint16_t handle, std::uint64_t offset, int whence);
 void close(std::uint16_t handle);
 
 // Plain calls: 0 on success, else the DOS error code.
-int open_plain(const char* name, std::uint8_t mode, std::uint16_t& handle);
 int close_plain(std::uint16_t handle);
 int remove_plain(const char* name);
 // Renames `from` to `to`, replacing an existing `to` in one step.

@@ -51,15 +51,6 @@ void open_memo_file(WorkArea& area) {
     area.memo_handle = memo_dos::open(name, table_open_mode());
 }
 
-void memo_write_block0(std::uint16_t handle, std::uint32_t next_free) {
-    std::uint8_t block0[kMemoBlockSize] = {};
-    put_u32(block0, next_free);
-    memo_dos::seek(handle, 0, 0);
-    if (memo_dos::write(handle, block0, kMemoBlockSize) != kMemoBlockSize) {
-        memo_dos::fail(kErrorShortWrite);
-    }
-}
-
 void memo_write_next_free(std::uint16_t handle, std::uint32_t next_free) {
     std::uint8_t bytes[4];
     put_u32(bytes, next_free);

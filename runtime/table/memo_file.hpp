@@ -50,11 +50,6 @@ void memo_file_name(const char* table_path, char* out, std::size_t out_size);
 // memo_handle is already set.
 void open_memo_file(WorkArea& area);
 
-// Writes block 0 of a memo file at offset 0: the next free block number in
-// bytes 0-3, zero in bytes 4-511 (raising gate; a short write is runtime
-// error 294).
-void memo_write_block0(std::uint16_t handle, std::uint32_t next_free);
-
 // Updates bytes 0-3 of block 0 only (raising gate; short write 294).
 void memo_write_next_free(std::uint16_t handle, std::uint32_t next_free);
 

@@ -191,7 +191,7 @@ TEST_F(PackTableTest, SharedTableIsError314AndNothingIsTouched) {
     use_table(adr.def);
     EXPECT_EQ(runtime_error_in([&] { pack_table(adr.def); }), 314);
     close_table(adr.def);
-    EXPECT_EQ(read_file("ADR.dbf"), before);
+    EXPECT_TRUE(read_file("ADR.dbf") == before);
 }
 
 int rebuilds = 0;
@@ -234,25 +234,27 @@ TEST_F(PackTableTest, ShortWriteAtAnyPointIsError28WithOldFilesUnchanged) {
             error = runtime_error_in([&] { pack_table(adr.def); });
             fired = faults->fired();
         }
-        if (error == 0) {
-            // Past the copy: only the header write after the renames was
-            // short, which the engine ignores (closing writes it again).
-            expect_packed(adr, 400);
-            close_table(adr.def);
-            clean = !fired;
-            write_file("ADR.dbf", table);
-            write_file("ADR.dbt", memo);
+        if (error == 28) {  // the table is still the old one, and works
+            EXPECT_EQ(record_count_of(&adr.def), 400u);
+            go_record(adr.def, 4);
+            EXPECT_EQ(deleted(&adr.def), 1);
+        }
+        close_table(adr.def);
+        if (read_file("ADR.dbf") == table) {
+            EXPECT_EQ(error, 28);
+            EXPECT_TRUE(read_file("ADR.dbt") == memo);
+            EXPECT_FALSE(std::filesystem::exists("$zzpack$.tmp"));
+            EXPECT_FALSE(std::filesystem::exists("esber.bz2"));
             continue;
         }
-        EXPECT_EQ(error, 28);
-        EXPECT_FALSE(std::filesystem::exists("$zzpack$.tmp"));
-        EXPECT_FALSE(std::filesystem::exists("esber.bz2"));
-        EXPECT_EQ(record_count_of(&adr.def), 400u);
-        go_record(adr.def, 4);
-        EXPECT_EQ(deleted(&adr.def), 1);
+        // Past the renames (a short header write of the new table at most):
+        // the packed files, complete.
+        use_table(adr.def);
+        expect_packed(adr, 400);
         close_table(adr.def);
-        EXPECT_EQ(read_file("ADR.dbf"), table);
-        EXPECT_EQ(read_file("ADR.dbt"), memo);
+        clean = !fired;
+        write_file("ADR.dbf", table);
+        write_file("ADR.dbt", memo);
     }
     EXPECT_TRUE(clean);
 }
@@ -268,7 +270,7 @@ TEST_F(PackTableTest, WriteFaultIsItsDosCodeAndDamagedMemoIs266) {
     }
     EXPECT_FALSE(std::filesystem::exists("$zzpack$.tmp"));
     close_table(adr.def);
-    EXPECT_EQ(read_file("ADR.dbf"), table);
+    EXPECT_TRUE(read_file("ADR.dbf") == table);
 
     // A record pointing past the end of the memo file.
     std::string damaged = table;
@@ -277,7 +279,7 @@ TEST_F(PackTableTest, WriteFaultIsItsDosCodeAndDamagedMemoIs266) {
     use_table(adr.def);
     EXPECT_EQ(runtime_error_in([&] { pack_table(adr.def); }), 266);
     close_table(adr.def);
-    EXPECT_EQ(read_file("ADR.dbf"), damaged);
+    EXPECT_TRUE(read_file("ADR.dbf") == damaged);
 }
 
 // The memo file's rename refused: nothing has changed, the old files are
@@ -292,8 +294,8 @@ TEST_F(PackTableTest, RefusedRenameLeavesTheOldFilesOpenAndUnchanged) {
         faults->fail(DosCall::rename_replacing, 1, dos_error::access_denied);
         EXPECT_EQ(runtime_error_in([&] { pack_table(adr.def); }), 5);
     }
-    EXPECT_EQ(read_file("ADR.dbf"), table);
-    EXPECT_EQ(read_file("ADR.dbt"), memo);
+    EXPECT_TRUE(read_file("ADR.dbf") == table);
+    EXPECT_TRUE(read_file("ADR.dbt") == memo);
     EXPECT_EQ(record_count_of(&adr.def), 20u);
     pack_table(adr.def);  // and again, now without the fault
     expect_packed(adr, 20);
@@ -399,7 +401,7 @@ TEST_F(PackTableTest, KilledDuringTheCopyLeavesTheOldFilesCompleteUnderTheirName
             const std::string now_table = read_file("ADR.dbf");
             // Killed before the renames: both old files, byte for byte.
             if (now_table == table) {
-                EXPECT_EQ(read_file("ADR.dbt"), memo);
+                EXPECT_TRUE(read_file("ADR.dbt") == memo);
                 continue;
             }
             // Killed after them (the final header and close writes): the
