@@ -222,6 +222,7 @@ void remove_entry(BlockCache& dir, std::uint32_t i) {
 
 // The arena takes a cache block back: write it if changed, forget it.
 void release_cache_block(table_mem::Block block) {
+    table_mem::ReleaseScope scope;
     char* p = block_bytes(block);
     BlockCache& dir = *static_cast<BlockCache*>(table_mem::address(block_directory(p)));
     if (dir.hot_block == block) forget_hot(dir);

@@ -172,3 +172,84 @@ TEST_F(BufferTest, ModeSwitchesKeepChanges) {
 
 }  // namespace
 }  // namespace zam
+
+namespace zam {
+namespace {
+
+// Record 3,000,000 of 1,000-byte records lies near 3 GB into the file: the
+// header claims the records, the file is sparse up to there.
+TEST_F(TableTest, RecordsPastTwoGigabytesAreOrdinary) {
+    const std::vector<FieldSpec> wide = {{"TEXT", 'C', 200}, {"PAD", 'C', 200}, {"PAD2", 'C', 200},
+                                         {"PAD3", 'C', 200}, {"PAD4", 'C', 199}};
+    write_file("BIG.DBF", table_bytes(wide, {}, 3000000));
+    CharField<200> big{"text"};
+    TableDef t{"BIG.DBF", {&big}};
+    for (std::uint16_t exclusive : {1, 0}) {
+        settings.exclusive_on = exclusive;
+        use_table(t);
+        go_record(t, 2999999 + exclusive);
+        if (exclusive == 0) {
+            ASSERT_EQ(lock_record(&t), 1);
+        }
+        std::snprintf(big.value, sizeof big.value, "far %u", recno_of(&t));
+        store_field(big);
+        go_record(t, 1);
+        close_table(t);
+    }
+    EXPECT_EQ(testing::file_size("BIG.DBF"), 193u + 3000000ull * 1000);
+    settings.exclusive_on = 1;
+    use_table(t);
+    for (std::uint32_t n : {2999999u, 3000000u}) {
+        go_record(t, n);
+        fetch_fields({&big});
+        EXPECT_EQ(std::string(big.value, 11), "far " + std::to_string(n)) << n;
+    }
+    close_table(t);
+}
+
+// A write that fails at any point of a fill and close ends with a runtime
+// error, never a crash; what was written before stays readable.
+class FailingWriteTest : public TableTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(FailingWriteTest, AtEveryPointEndsCleanly) {
+    const std::vector<FieldSpec> f = {{"TEXT", 'C', 99}};
+    for (int nth = 1;; ++nth) {
+        // A fresh arena each round (GetParam() paragraphs; a small one makes
+        // the arena take cache blocks back, so writes fail inside it too).
+        auto previous = install_arena(std::make_unique<Arena>(GetParam()));
+        write_file("T.DBF", table_bytes(f, {}));
+        CharField<99> text{"text"};
+        TableDef t{"T.DBF", {&text}};
+        bool ended = false;
+        bool fired = false;
+        {
+            ScopedDosServices<DosFaults> faults;
+            faults->fail(DosCall::write, nth, dos_error::write_fault);
+            ProcessEndCapture end;
+            ended = end.run([&] {
+                use_table(t);
+                for (int i = 0; i < 3000; ++i) {
+                    append_blank(t);
+                    std::strcpy(text.value, "x");
+                    store_field(text);
+                }
+                close_table(t);
+            });
+            fired = faults->fired();
+            if (ended) {
+                EXPECT_EQ(end.error(), dos_error::write_fault) << nth;
+            }
+        }
+        EXPECT_EQ(t.work_area, nullptr) << nth;
+        install_arena(std::move(previous));
+        if (!fired) break;
+        EXPECT_TRUE(ended) << nth;
+        use_table(t);  // the file is still a table
+        close_table(t);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arenas, FailingWriteTest, ::testing::Values(4u * 1024 * 1024, 256u * 1024 / 16));
+
+}  // namespace
+}  // namespace zam

@@ -46,7 +46,7 @@ void append_blank(TableDef& t) {
     a.record_dirty = 1;
     if (file_locked) {
         flush_record(a);
-        write_header(a);
+        write_header_checked(a);
         lock_record(&t);
     } else if (a.shared == 1) {
         lock_record(&t);

@@ -3,11 +3,15 @@
 
 #include <cstring>
 
+#include "runtime/core/runtime_error.hpp"
 #include "runtime/table/table_io.hpp"
 
 namespace zam {
 
-void write_header(WorkArea& a) {
+namespace {
+
+// Encodes and writes header bytes 0-11; true when all 12 reached the file.
+bool put_header(WorkArea& a, bool raising) {
     if (a.modified == 1) {
         a.modified = 0;
         table_io::today(a.header.last_update);
@@ -15,8 +19,20 @@ void write_header(WorkArea& a) {
     std::uint8_t bytes[kDbfSnapshotSize];
     encode_header_start(a.header, bytes);
     std::uint32_t done = 0;
-    table_io::plain_write_at(a.handle, 0, bytes, kDbfSnapshotSize, done);
+    if (raising)
+        done = table_io::write_at(a.handle, 0, bytes, kDbfSnapshotSize);
+    else
+        table_io::plain_write_at(a.handle, 0, bytes, kDbfSnapshotSize, done);
     std::memcpy(a.header_snapshot, bytes, kDbfSnapshotSize);
+    return done == kDbfSnapshotSize;
+}
+
+}  // namespace
+
+void write_header(WorkArea& a) { put_header(a, false); }
+
+void write_header_checked(WorkArea& a) {
+    if (!put_header(a, true)) runtime_error(294);
 }
 
 namespace {

@@ -89,7 +89,20 @@ void* address(Block block) { return mem_pointer(block); }
 void touch(Block block) { mem_touch(block); }
 void lock(Block block) { mem_lock(block); }
 void unlock(Block block) { mem_unlock(block); }
-void free(Block block) { mem_free(block); }
+namespace {
+int releasing = 0;
+}  // namespace
+
+ReleaseScope::ReleaseScope() { ++releasing; }
+ReleaseScope::~ReleaseScope() { --releasing; }
+
+// While the arena is taking a block back, a runtime error raised by the
+// write-back ends the program from inside the arena: the tables are closed
+// then, but their blocks are not given back to the arena, which is in the
+// middle of an operation (the process ends right after).
+void free(Block block) {
+    if (releasing == 0) mem_free(block);
+}
 std::size_t arena_bytes() { return std::size_t{arena().top_paragraphs()} * paragraph_bytes; }
 
 }  // namespace zam::table_mem

@@ -45,6 +45,14 @@ void touch(Block block);
 void lock(Block block);
 void unlock(Block block);
 void free(Block block);
+// Marks the run of a release routine (see free): blocks are not given back
+// while one runs.
+struct ReleaseScope {
+    ReleaseScope();
+    ~ReleaseScope();
+    ReleaseScope(const ReleaseScope&) = delete;
+    ReleaseScope& operator=(const ReleaseScope&) = delete;
+};
 // Bytes of the whole arena (its top of memory).
 std::size_t arena_bytes();
 

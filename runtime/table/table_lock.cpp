@@ -77,7 +77,7 @@ bool lock_header(WorkArea& a) { return lock_region(a.handle, kLockBase, 1); }
 
 void unlock_header(WorkArea& a) {
     flush_record(a);
-    write_header(a);
+    write_header_checked(a);
     unlock_region(a.handle, kLockBase, 1);
 }
 

@@ -32,7 +32,7 @@ void unlock(TableDef& table);
 void release_lock(WorkArea& area);
 // Locks the header byte; false when refused (lock_error 33).
 bool lock_header(WorkArea& area);
-// flush_record, write_header, then unlocks the header byte.
+// flush_record, write_header_checked, then unlocks the header byte.
 void unlock_header(WorkArea& area);
 // Shared tables: runtime error 316 unless the file lock or the lock of the
 // current record is held.  Exclusive tables: nothing.

@@ -178,10 +178,13 @@ void close_table(TableDef& table) {
     index_close_hook(table);
     if (a.cache_mode == 1) flush_cache(a, 1);
     if (a.shared == 1 && header_changed(a)) reread_header(a);
-    write_header(a);
+    write_header_checked(a);
     if (a.exit_slot != 0xFFFF) unregister_close(a.exit_slot);
     free_record_buffer(a);
-    unlock_header(a);
+    // unlock_header without its header write: the header went out just
+    // above under the same header lock, and nothing after leaving the
+    // registry may raise (an error now would leave the table half closed).
+    unlock_region(a.handle, kLockBase, 1);
     memo_close_hook(a);
     table_io::close_file(a.handle);
     if (a.memo_handle != 0) table_io::close_file(a.memo_handle);
@@ -207,7 +210,7 @@ void flush_table(TableDef& table) {
         if (header_changed(a)) reread_header(a);
         unlock_header(a);
     } else {
-        write_header(a);
+        write_header_checked(a);
     }
 }
 
