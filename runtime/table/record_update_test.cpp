@@ -221,6 +221,35 @@ TEST_F(UpdateTest, RefusedLockCallsTheHook) {
     close_table(t);
 }
 
+TEST_F(UpdateTest, SharedAppendUnderTheFileLockWritesRecordAndCount) {
+    make(2);
+    settings.exclusive_on = 0;
+    use_table(t);
+    ASSERT_EQ(lock_file(&t), 1);
+    append_blank(t);
+    EXPECT_EQ(recno_of(&t), 3u);
+    EXPECT_EQ(t.work_area->lock_offset, kLockBase + 3) << "ends holding the new record's lock";
+    const std::string file = read_file("T.DBF");
+    EXPECT_EQ(file_count(file), 3u) << "count on disk at once in shared use";
+    EXPECT_EQ(file.size(), 97u + 3 * 13);
+    replace_name("Drei");
+    close_table(t);
+    EXPECT_EQ(read_file("T.DBF").substr(97 + 26, 5), " Drei");
+}
+
+TEST_F(UpdateTest, FlushTableBringsCountAndBlocksToTheFile) {
+    make(1);
+    use_table(t);
+    append_blank(t);
+    replace_name("Zwei");
+    flush_table(t);
+    const std::string file = read_file("T.DBF");
+    EXPECT_EQ(file_count(file), 2u);
+    EXPECT_EQ(file.substr(97 + 13, 5), " Zwei");
+    EXPECT_NE(t.work_area, nullptr);
+    close_table(t);
+}
+
 TEST_F(UpdateTest, ShortBlockWriteIs294) {
     make(1);
     use_table(t);

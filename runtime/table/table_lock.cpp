@@ -1,4 +1,20 @@
 // Record, file and header locks for shared use.
+//
+// Lock state of a work area (lock_offset):
+//
+//   none --lock_record (granted)--> record n (kLockBase + n)
+//   none --lock_file (granted)----> file (kLockBase)
+//   record/file --unlock, lock_record, lock_file, close_table--> none (first)
+//   shared append_blank: ... --> record of the new record
+//
+// A refused lock leaves no lock (the earlier one was released first).  The
+// header byte (kLockBase, 1) is taken only around a shared append and
+// around closing; under a file lock the append needs no header lock (the
+// file region covers the byte).
+//
+// Invariant: a change to the current record made under a lock reaches the
+// file before that lock is given up (flush_if_locked, unlock), because the
+// next lock re-reads the record.
 #include "runtime/table/table_lock.hpp"
 
 #include "runtime/core/runtime_error.hpp"

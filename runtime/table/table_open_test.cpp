@@ -1,5 +1,6 @@
 // USE and CLOSE: names, modes, refusals, damaged files, the area slots.
 #include <cstring>
+#include <filesystem>
 
 #include "runtime/core/close_registry.hpp"
 #include "runtime/table/dbf_format.hpp"
@@ -102,6 +103,15 @@ TEST_F(OpenTest, ExclusiveOpenRefusesASecondOpenWithLockError) {
     use_table(second);
     EXPECT_EQ(settings.lock_error, 0);
     close_table(second);
+}
+
+TEST_F(OpenTest, ReadOnlyFileIsRefusedWithLockError5) {
+    write_file("RO.DBF", two_records());
+    std::filesystem::permissions("RO.DBF", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    TableDef t{"RO.DBF", {&name}};
+    use_table(t);
+    EXPECT_EQ(settings.lock_error, 5);
+    EXPECT_EQ(t.work_area, nullptr);
 }
 
 TEST_F(OpenTest, RegistryEntryAndCloseDatabases) {
