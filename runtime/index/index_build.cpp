@@ -484,7 +484,8 @@ void index_on(std::int16_t unique, IndexDescriptor& index, TableDef& table) {
     else if (key_need <= avail) s = BuildStrategy::kKeysInMemory;
     else s = BuildStrategy::kSortedRuns;
   }
-  if (s == BuildStrategy::kTableInMemory && !single) s = BuildStrategy::kKeysInMemory;
+  // A forced strategy that cannot work here gives way to the next one.
+  if (s == BuildStrategy::kTableInMemory && (!single || table_need > avail)) s = BuildStrategy::kKeysInMemory;
   report.strategy = s;
 
   if (s == BuildStrategy::kTableInMemory) {

@@ -17,7 +17,9 @@
 //                   the current directory) and merged with one run file open
 //                   at a time; more runs than one merge can take are merged
 //                   in passes, so a table of any size builds.
-// `index_build_force_strategy` (tests, benchmarks) overrides the choice.
+// `index_build_force_strategy` (tests, benchmarks) overrides the choice where
+// the forced strategy can work (table in memory needs a single-field key and
+// room for the table; keys in memory room for the keys), else the next one.
 //
 // Errors: those of work_area_of (261/269); DOS errors of the raising gate;
 // 292 for a descriptor whose key type or length cannot be indexed (checked

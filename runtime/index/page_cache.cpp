@@ -14,8 +14,11 @@
 //  - every entry i < loaded is in the table, and the table holds nothing else;
 //  - end_offset is the file length plus the pages appended since; no offset at
 //    or beyond it is read, and write-back never writes past it;
-//  - a page handed out by get_page stays locked (its block cannot be taken
-//    back) until release_page.
+//  - a page handed out by get_page cannot be taken back until release_page.
+//    The engine makes no arena request while it holds pages except the
+//    buffer allocations of get_page itself, so the held buffers are locked
+//    just around those allocations (locking on every page access would cost
+//    two arena index updates each time).
 // Transitions: get_page (absent -> loaded), reclaim (loaded -> absent, written
 // first when changed), write_back_all (changed -> clean), discard_all and
 // close_cache (all -> absent).
@@ -41,7 +44,12 @@ struct CacheEntry {
   IndexBlock block;
   std::uint32_t start;
   std::uint8_t* data;  // the block's data: BufferHead, then the bytes
+  std::uint32_t used;  // the cache's access clock at the last arena touch
 };
+// A buffer used again is made the arena's youngest block only when it has
+// not been so for this many accesses: a hot root or branch page need not pay
+// for an arena index update on every SEEK, and the arena still sees it used.
+constexpr std::uint32_t kTouchInterval = 32;
 
 // A page handed out and not yet released.
 struct HeldPage {
@@ -63,6 +71,8 @@ struct PageCache {
   IndexBlock own_block;
   std::uint32_t capacity;     // entries
   std::uint32_t table_size;   // slots, a power of two >= 2 * capacity
+  IndexBlock last_touched;    // the arena's use stamp is renewed on a change only
+  std::uint32_t clock;        // page accesses
   CacheEntry* entries;
   std::uint32_t* table;       // entry index + 1, 0 = empty
 };
@@ -150,6 +160,7 @@ void write_entry(PageCache& c, CacheEntry& e) {
 }
 
 void remove_entry(PageCache& c, std::uint32_t i) {
+  if (c.entries[i].block == c.last_touched) c.last_touched = 0;
   table_remove(c, c.entries[i].start / c.buffer_size);
   std::uint32_t last = c.loaded - 1;
   if (i != last) {
@@ -190,7 +201,10 @@ void open_cache(IndexControlBlock& icb) {
   std::uint32_t usable = paragraphs * 16u > kBufferHeadBytes ? paragraphs * 16u - kBufferHeadBytes : 0;
   std::uint32_t buffer_size = usable / kIndexPageSize * kIndexPageSize;
   if (buffer_size == 0) runtime_error(276);
-  std::uint32_t capacity = static_cast<std::uint32_t>(index_arena_size() / (paragraphs * 16u)) + 1;
+  // Room for every buffer that could exist at once: the arena's size over
+  // a buffer's block (its data and its header paragraph).
+  std::uint32_t capacity =
+      static_cast<std::uint32_t>(index_arena_size() / (kBufferHeadBytes + buffer_size + 16)) + 2;
   std::uint32_t table_size = 1;
   while (table_size < 2 * capacity) table_size <<= 1;
   std::size_t bytes = sizeof(PageCache) + capacity * sizeof(CacheEntry) + table_size * sizeof(std::uint32_t);
@@ -240,11 +254,15 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
     return dead();
   }
   std::uint32_t bufno = offset / c.buffer_size;
+  ++c.clock;
   long i = find_entry(c, bufno);
   if (i < 0) {
     IndexBlock block = 0;
+    for (std::uint32_t k = 0; k < c.held_count; ++k) index_block_lock(c.held[k].block);
     auto* data = static_cast<std::uint8_t*>(
         index_alloc_movable(kBufferHeadBytes + c.buffer_size, reclaim_buffer, &block));
+    for (std::uint32_t k = 0; k < c.held_count; ++k) index_block_unlock(c.held[k].block);
+    c.last_touched = block;
     // The allocation may have taken back buffers of this cache; it cannot
     // have taken one holding `bufno`, which was not loaded.
     auto* head = reinterpret_cast<BufferHead*>(data);
@@ -264,18 +282,22 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
       runtime_error(306);
       return dead();
     }
-    c.entries[c.loaded] = {block, start, data};
+    c.entries[c.loaded] = {block, start, data, c.clock};
     table_insert(c, bufno, c.loaded);
     i = static_cast<long>(c.loaded++);
   } else {
-    index_block_touch(c.entries[i].block);
+    CacheEntry& t = c.entries[i];
+    if (t.block != c.last_touched && c.clock - t.used >= kTouchInterval) {
+      index_block_touch(t.block);
+      t.used = c.clock;
+    }
+    c.last_touched = t.block;
   }
   CacheEntry& e = c.entries[i];
   if (c.held_count >= kMaxHeld) {
     runtime_error(306);
     return dead();
   }
-  index_block_lock(e.block);
   std::uint8_t* page = e.data + kBufferHeadBytes + (offset - e.start);
   if (fresh) std::memset(page, 0, kIndexPageSize);
   c.held[c.held_count++] = {page, e.data, e.block};
@@ -289,7 +311,6 @@ void release_page(IndexControlBlock& icb, std::uint8_t* page) {
   PageCache& c = *icb.page_cache;
   for (std::uint32_t k = c.held_count; k-- > 0;) {
     if (c.held[k].page != page) continue;
-    index_block_unlock(c.held[k].block);
     c.held[k] = c.held[--c.held_count];
     return;
   }
@@ -311,7 +332,7 @@ void mark_changed(IndexControlBlock& icb, std::uint8_t* page) {
 
 void release_all_pages(IndexControlBlock& icb) {
   PageCache& c = *icb.page_cache;
-  while (c.held_count > 0) index_block_unlock(c.held[--c.held_count].block);
+  c.held_count = 0;
 }
 
 void write_back_all(IndexControlBlock& icb) {
