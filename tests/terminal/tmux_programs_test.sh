@@ -30,8 +30,15 @@ t set -g default-terminal tmux-256color
 sleep 0.5
 t send-keys -t z "clear" Enter
 sleep 0.3
-wait_for() {  # wait_for PATTERN: until the pane shows it (3 s at most)
-  for _ in $(seq 60); do
+fresh() {  # clear the pane and wait until the old screen is gone
+  t send-keys -t z "clear" Enter
+  for _ in $(seq 100); do
+    [ "$(t capture-pane -t z -p | grep -c .)" -le 1 ] && return 0
+    sleep 0.05
+  done
+}
+wait_for() {  # wait_for PATTERN: until the pane shows it (10 s at most)
+  for _ in $(seq 200); do
     t capture-pane -t z -p | grep -q -- "$1" && return 0
     sleep 0.05
   done
@@ -40,15 +47,16 @@ wait_for() {  # wait_for PATTERN: until the pane shows it (3 s at most)
 
 # hallo in the terminal.
 t send-keys -t z "$hallo; echo rc=\$?" Enter
-wait_for "rc=" || true
+wait_for "^rc=[0-9]" || true
 pane=$(t capture-pane -t z -p)
 check "greeting at the start of the second row after the end" \
   test "$(sed -n 2p <<<"$pane")" = "Hallo Welt..."
 check "first row empty" test -z "$(sed -n 1p <<<"$pane" | tr -d ' ')"
 check "exit code 0" grep -q "^rc=0" <<<"$pane"
+[ $fail -ne 0 ] && { echo "--- pane:"; echo "$pane"; }
 
 # keycodes: every key of the list.
-t send-keys -t z "clear; $keycodes; echo kc=\$?" Enter
+fresh; t send-keys -t z "$keycodes; echo kc=\$?" Enter
 wait_for "Zweimal Esc" || { echo "FAIL keycodes did not start"; exit 1; }
 sleep 0.3
 
@@ -105,14 +113,14 @@ check "euro sign refused" test "$before" = "$after"
 t send-keys -t z Escape
 sleep 0.1
 t send-keys -t z Escape
-wait_for "kc=" || true
+wait_for "^kc=[0-9]" || true
 pane=$(t capture-pane -t z -p)
 check "keycodes ends with Esc Esc, exit code 0" grep -q "^kc=0" <<<"$pane"
 check "last screen kept after the end" grep -q "^001B Klasse" <<<"$pane"
 
 # A plain xterm entry (8 colours, 64 colour pairs, other key strings in
 # terminfo): the keys still arrive.
-t send-keys -t z "clear; TERM=xterm $keycodes; echo kx=\$?" Enter
+fresh; t send-keys -t z "TERM=xterm $keycodes; echo kx=\$?" Enter
 wait_for "Zweimal Esc" || { echo "FAIL keycodes under TERM=xterm did not start"; exit 1; }
 sleep 0.3
 keys=("C-Left 8073" "Home 8047" "End 804F" "F1 803B" "F10 8044" "M-a 801E" "DC 8053" "-l:ü 0081")
@@ -126,25 +134,25 @@ flush_batch
 t send-keys -t z Escape
 sleep 0.1
 t send-keys -t z Escape
-wait_for "kx=" || true
+wait_for "^kx=[0-9]" || true
 check "keycodes under TERM=xterm ends with exit code 0" grep -q "^kx=0" <<<"$(t capture-pane -t z -p)"
 
 # Signals.  SIGTERM at a key wait ends as QUIT (exit code 0), SIGINT ends
 # at once; the terminal modes are restored either way.
 modes_before=$(t send-keys -t z "clear; stty -g > /tmp/zam-stty-$$-a" Enter; sleep 0.3; cat /tmp/zam-stty-$$-a)
-t send-keys -t z "clear; $keycodes; echo kt=\$?" Enter
+fresh; t send-keys -t z "$keycodes; echo kt=\$?" Enter
 wait_for "Zweimal Esc" || true
 kpid=$(pgrep -P "$(t display -p -t z '#{pane_pid}')" -f "$keycodes" | head -1)
 [ -n "$kpid" ] && kill -TERM "$kpid"
-wait_for "kt=" || true
+wait_for "^kt=[0-9]" || true
 check "SIGTERM at a key wait ends as QUIT with exit code 0" grep -q "^kt=0" <<<"$(t capture-pane -t z -p)"
-t send-keys -t z "clear; $keycodes" Enter
+fresh; t send-keys -t z "$keycodes" Enter
 wait_for "Zweimal Esc" || true
 kpid=$(pgrep -P "$(t display -p -t z '#{pane_pid}')" -f "$keycodes" | head -1)
 [ -n "$kpid" ] && kill -INT "$kpid"
 sleep 0.3   # bash drops the rest of a command line killed by SIGINT
 t send-keys -t z "echo ki=\$?" Enter
-wait_for "ki=" || true
+wait_for "^ki=[0-9]" || true
 check "SIGINT ends the program (exit 130)" grep -q "^ki=130" <<<"$(t capture-pane -t z -p)"
 t send-keys -t z "stty -g > /tmp/zam-stty-$$-b" Enter
 sleep 0.3
@@ -154,12 +162,12 @@ rm -f /tmp/zam-stty-$$-a /tmp/zam-stty-$$-b
 # A terminal smaller than 80 x 25 gets a notice; enlarged, the screen shows.
 t resize-window -t z -x 60 -y 20
 sleep 0.2
-t send-keys -t z "clear; $keycodes; echo ks=\$?" Enter
+fresh; t send-keys -t z "$keycodes; echo ks=\$?" Enter
 check "small terminal notice" wait_for "zu klein"
 t resize-window -t z -x 80 -y 25
 check "screen shown once the terminal is large enough" wait_for "Zweimal Esc"
 t send-keys -t z Escape
 sleep 0.1
 t send-keys -t z Escape
-wait_for "ks=" || true
+wait_for "^ks=[0-9]" || true
 exit $fail
