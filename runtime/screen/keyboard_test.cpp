@@ -1,6 +1,10 @@
 #include "runtime/screen/keyboard.hpp"
 
 #include <gtest/gtest.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -9,6 +13,7 @@
 #include "runtime/core/testing/process_end_capture.hpp"
 #include "runtime/platform/headless_display.hpp"
 #include "runtime/platform/keyboard_bios.hpp"
+#include "runtime/platform/terminal_input.hpp"
 #include "runtime/screen/key_class.hpp"
 #include "runtime/screen/key_codes.hpp"
 #include "runtime/screen/stuff_buffer.hpp"
@@ -167,6 +172,43 @@ TEST(KeyCodes, NamesAndAltLetters) {
     EXPECT_STREQ(key_name(key::alt_x), "Alt-X");
     EXPECT_STREQ(key_name(0x13), "Ctrl-S");
     EXPECT_STREQ(key_name('a'), "");
+}
+
+}  // namespace
+}  // namespace zam
+
+namespace zam {
+namespace {
+
+double cpu_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+// A menu polling inkey() until a key comes (as MENU TO does) sleeps in the
+// kernel between polls instead of spinning.
+TEST(KeyPolling, PollingLoopUsesAlmostNoCpu) {
+    HeadlessScope scope;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    FdKeyboard device(fds[0]);
+    keyboard_use(&device);
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_seconds();
+    long polls = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400)) {
+        EXPECT_EQ(inkey(), 0);
+        ++polls;
+    }
+    const double cpu = cpu_seconds() - cpu_start;
+    EXPECT_LT(cpu, 0.04) << polls << " polls";
+    ssize_t w = write(fds[1], "q", 1);
+    ASSERT_EQ(w, 1);
+    EXPECT_EQ(wait_key(), 'q');
+    keyboard_use(nullptr);
+    close(fds[0]);
+    close(fds[1]);
 }
 
 }  // namespace

@@ -69,13 +69,14 @@ struct Cell {
     char32_t ch = U' ';
     int fg = -1;   // curses/ANSI colour number, -1 default
     int bg = -1;
+    bool reverse = false;
 };
 
 // Parses capture-pane -e output into 25 x 80 cells.
 std::vector<std::array<Cell, 80>> parse_capture(const std::string& s) {
     std::vector<std::array<Cell, 80>> rows(25);
     int r = 0, c = 0, fg = -1, bg = -1;
-    bool bold = false;
+    bool bold = false, reverse = false;
     for (size_t i = 0; i < s.size() && r < 25;) {
         unsigned char b = static_cast<unsigned char>(s[i]);
         if (b == '\n') {
@@ -95,7 +96,9 @@ std::vector<std::array<Cell, 80>> parse_capture(const std::string& s) {
             if (j < s.size() && s[j] == 'm') {
                 for (size_t k = 0; k < ps.size(); ++k) {
                     int p = ps[k];
-                    if (p == 0) { fg = bg = -1; bold = false; }
+                    if (p == 0) { fg = bg = -1; bold = false; reverse = false; }
+                    else if (p == 7) reverse = true;
+                    else if (p == 27) reverse = false;
                     else if (p == 1) bold = true;
                     else if (p == 22) bold = false;
                     else if (p >= 30 && p <= 37) fg = p - 30;
@@ -120,7 +123,7 @@ std::vector<std::array<Cell, 80>> parse_capture(const std::string& s) {
         else if (b >= 0xC0) { cp = b & 0x1F; len = 2; }
         for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
         i += len;
-        if (c < 80) rows[r][c++] = Cell{cp, fg >= 0 && bold && fg < 8 ? fg + 8 : fg, bg};
+        if (c < 80) rows[r][c++] = Cell{cp, fg >= 0 && bold && fg < 8 ? fg + 8 : fg, bg, reverse};
     }
     return rows;
 }
@@ -129,11 +132,12 @@ constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 class TmuxWindow {
 public:
-    explicit TmuxWindow(const std::string& scenario) : sock_("zamscr" + std::to_string(getpid())) {
+    explicit TmuxWindow(const std::string& scenario, const std::string& env = "")
+        : sock_("zamscr" + std::to_string(getpid())) {
         char self[4096];
         ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
         self[n > 0 ? n : 0] = '\0';
-        std::string inner = "env LANG=C.UTF-8 TERM=tmux-256color ZAM_TMUX_HELPER=" + scenario + " " + self +
+        std::string inner = "env LANG=C.UTF-8 TERM=tmux-256color " + env + " ZAM_TMUX_HELPER=" + scenario + " " + self +
                             " --gtest_filter=TmuxHelper.Run; echo helper-ended; sleep 30";
         run(tmux() + " -u -f /dev/null new-session -d -s z -x 80 -y 25 '" + inner + "'");
     }
@@ -219,6 +223,33 @@ TEST(TerminalTmux, BoxFrameAndStatusLineLookAsTheBufferSays) {
     std::string after = w.capture(false);
     EXPECT_NE(after.find("Größe: 5 µ ß ½ ←↑→↓"), std::string::npos) << after;
     EXPECT_NE(after.find("Warnung"), std::string::npos);
+}
+
+TEST(TerminalTmux, NoColorShowsTheScreenInMonochrome) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux missing (scripts/deps.sh installs it)";
+    TmuxWindow w("draw", "NO_COLOR=1");
+    ASSERT_TRUE(w.wait_for(" ZAM ")) << w.capture(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    auto shown = parse_capture(w.capture(true));
+    HeadlessScope scope(false);
+    console_init();
+    draw_scene();
+    int mismatches = 0;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            uint8_t at = cell_attr(r, c);
+            const Cell& s = shown[r][c];
+            bool want_reverse = (at & 0x70) != 0;
+            if (s.fg > 7 || (s.fg >= 0 && s.fg != 7) || s.bg > 0 || s.reverse != want_reverse ||
+                s.ch != glyph_of(cell_char(r, c))) {
+                if (++mismatches <= 5)
+                    ADD_FAILURE() << "cell " << r << "," << c << " fg " << s.fg << " bg " << s.bg
+                                  << " reverse " << s.reverse;
+            }
+        }
+    EXPECT_EQ(mismatches, 0);
+    w.send("x");
+    EXPECT_TRUE(w.wait_for("helper-ended"));
 }
 
 TEST(TerminalTmux, MessageIsVisibleDuringALongOperation) {
