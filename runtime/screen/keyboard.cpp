@@ -10,6 +10,7 @@
 #include "runtime/core/runtime_error.hpp"
 #include "runtime/core/settings.hpp"
 #include "runtime/platform/keyboard_bios.hpp"
+#include "runtime/platform/printer_sink.hpp"
 #include "runtime/screen/key_codes.hpp"
 #include "runtime/screen/stuff_buffer.hpp"
 #include "runtime/values/clock_time.hpp"
@@ -24,11 +25,17 @@ void honour_quit() {
 
 uint16_t bios_test() {
     uint16_t w = bios_key_check();
-    if (w == 0) honour_quit();
+    if (w == 0) {
+        // The program waits (or polls) for a key: a piped print job is
+        // ended now, so the spooler prints what was sent.
+        printer_sinks_key_wait();
+        honour_quit();
+    }
     return w == 0 ? 0 : key_from_bios(w);
 }
 
 uint16_t bios_read() {
+    if (bios_key_check() == 0) printer_sinks_key_wait();
     uint16_t w = bios_key_read();
     if (w == 0) {
         honour_quit();
