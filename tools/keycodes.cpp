@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "runtime/core/startup.hpp"
+#include "runtime/screen/display_list.hpp"
 #include "runtime/screen/key_class.hpp"
 #include "runtime/screen/key_codes.hpp"
 #include "runtime/screen/keyboard.hpp"
@@ -60,7 +61,7 @@ void keycodes_main(const char*) {
 
 zam::InitRecord init_table[] = {
     {zam::init_signature, 4, zam::keyboard_stuffing_init},
-    {zam::init_signature, 5, zam::console_init},
+    {zam::init_signature, 5, zam::console_module_init},
 };
 
 }  // namespace

@@ -2,8 +2,16 @@
 
 #include "runtime/core/settings.hpp"
 #include "runtime/platform/video_buffer.hpp"
+#include "runtime/screen/teletype.hpp"
 
 namespace zam {
+
+DisplayListHook display_list_hook = nullptr;
+
+void console_module_init() {
+    display_list_hook = draw_display_list;
+    console_init();
+}
 
 namespace {
 uint16_t word_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

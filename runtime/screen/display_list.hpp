@@ -19,4 +19,12 @@ namespace zam {
 
 void draw_display_list(const uint8_t* list);
 
+// Hook slot of the display-list module; nullptr (the default) draws nothing.
+// Callers that must work without the module call through it.
+using DisplayListHook = void (*)(const uint8_t* list);
+extern DisplayListHook display_list_hook;
+// Initialiser of the console record (start-up priority 5): fills
+// display_list_hook with draw_display_list, then runs console_init.
+void console_module_init();
+
 }  // namespace zam
