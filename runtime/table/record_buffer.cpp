@@ -312,6 +312,13 @@ void free_blocks(WorkArea& a) {
 
 }  // namespace
 
+// The buffered copy of the current record counts as this work area's own:
+// the table is exclusive, or the file or the record is locked by it.
+static bool record_trusted(const WorkArea& a) {
+    return a.shared == 0 || a.lock_offset == kLockBase ||
+           (a.recno < 0xFFFFFFFFu - kLockBase && a.lock_offset == kLockBase + a.recno);
+}
+
 RecordRef current_record_lookup(WorkArea& a) {
     if (a.recno == kNoRecord) {
         if (settings.allow_no_record == 1) return {};
@@ -333,9 +340,7 @@ RecordRef current_record_lookup(WorkArea& a) {
         return {a.hot_head + kBlockHead + std::size_t{k} * a.header.record_length, dir->records_per_block - k};
     }
     RecordBuffer* rb = single(a);
-    const bool trusted = a.shared == 0 || a.lock_offset == kLockBase ||
-                         (a.recno < 0xFFFFFFFFu - kLockBase && a.lock_offset == kLockBase + a.recno);
-    if (rb->buffered_recno != a.recno || !trusted) {
+    if (rb->buffered_recno != a.recno || !record_trusted(a)) {
         rb->buffered_recno = a.recno;
         load_records(a, a.recno, 1, rb->record);
     }
@@ -352,7 +357,12 @@ void flush_record(WorkArea& a) {
     if (a.record_dirty != 1 || a.buffer == nullptr) return;
     RecordRef rec = current_record(a);
     if (rec.bytes == nullptr) return;
-    if (a.cache_mode == 0) {
+    // An unlocked record of a shared table has just been read again from the
+    // file, so the buffer holds the file's own copy: writing it back would
+    // change nothing, or, when another program wrote its locked change in
+    // between, put the older copy over that change.  Only a record this work
+    // area may trust is written.
+    if (a.cache_mode == 0 && record_trusted(a)) {
         RecordBuffer* rb = single(a);
         // A single-record write does not compare the count; a DOS failure
         // still raises.

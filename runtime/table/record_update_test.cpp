@@ -1,5 +1,6 @@
 // APPEND BLANK, DELETE, RECALL, header maintenance, locks and index hooks.
 #include <cstring>
+#include <functional>
 
 #include "runtime/platform/testing/dos_fault_injection.hpp"
 #include "runtime/platform/testing/fixed_clock.hpp"
@@ -248,6 +249,45 @@ TEST_F(UpdateTest, FlushTableBringsCountAndBlocksToTheFile) {
     EXPECT_EQ(file.substr(97 + 13, 5), " Zwei");
     EXPECT_NE(t.work_area, nullptr);
     close_table(t);
+}
+
+// Another program's locked change that lands between the re-read of an
+// unlocked record and its write-back must survive: the unlocked copy is
+// never written.
+TEST_F(UpdateTest, UnlockedFlushDoesNotPutAnOldCopyOverALockedChange) {
+    make(2);
+    settings.exclusive_on = 0;
+    CharField<8> other_name{"name"};
+    TableDef other{"T.DBF", {&other_name}};
+    use_table(other);
+    use_table(t);
+    struct Between : DosServicesWrapper {
+        using DosServicesWrapper::DosServicesWrapper;
+        std::function<void()> after_read;
+        DosResult<std::uint32_t> read(DosHandle h, void* b, std::uint32_t n) override {
+            auto r = DosServicesWrapper::read(h, b, n);
+            if (after_read) {
+                auto f = std::move(after_read);
+                after_read = nullptr;
+                f();
+            }
+            return r;
+        }
+    };
+    std::strcpy(name.value, "stale");
+    store_field(name);  // no lock: the change is the program's mistake
+    ScopedDosServices<Between> between;
+    between->after_read = [&] {
+        go_record(other, 1);
+        ASSERT_EQ(lock_record(&other), 1);
+        std::strcpy(other_name.value, "fresh");
+        store_field(other_name);
+        unlock(other);
+    };
+    go_record(t, 2);  // flush_record re-reads record 1, the other writes, ...
+    close_table(t);
+    close_table(other);
+    EXPECT_EQ(read_file("T.DBF").substr(98, 5), "fresh");
 }
 
 TEST_F(UpdateTest, ShortBlockWriteIs294) {
