@@ -63,7 +63,9 @@ inline void mark_record_changed(WorkArea& area) {
 // If record_dirty: writes the current record back (single buffer; in block
 // cache it already sits in its changed block), calls index_after_write_hook
 // when indexes are open, clears record_dirty.  At end of file nothing is
-// written and record_dirty stays set.
+// written and record_dirty stays set.  An unlocked record of a shared table
+// is read again from the file and not written (its change is lost, as it is
+// the program's to lock first; another program's locked change stays).
 void flush_record(WorkArea& area);
 
 // Switches to the block cache (flushing the record; frees a single buffer).
