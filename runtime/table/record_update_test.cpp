@@ -290,6 +290,29 @@ TEST_F(UpdateTest, UnlockedFlushDoesNotPutAnOldCopyOverALockedChange) {
     EXPECT_EQ(read_file("T.DBF").substr(98, 5), "fresh");
 }
 
+TEST_F(UpdateTest, SharedEofSeesAnotherAreasAppend) {
+    make(3);
+    settings.exclusive_on = 0;
+    CharField<8> other_name{"name"};
+    TableDef other{"T.DBF", {&other_name}};
+    use_table(other);
+    use_table(t);
+    go_record(t, 3);
+    append_blank(other);
+    std::strcpy(other_name.value, "Vier");
+    store_field(other_name);
+    unlock(other);
+    EXPECT_EQ(eof(&t), 0);
+    EXPECT_EQ(record_count_of(&t), 4u) << "EOF() re-read the header";
+    skip_records(t, 1);
+    EXPECT_EQ(recno_of(&t), 4u);
+    fetch_fields({&name});
+    EXPECT_STREQ(name.value, "Vier    ");
+    close_table(t);
+    close_table(other);
+    EXPECT_EQ(file_count(read_file("T.DBF")), 4u);
+}
+
 TEST_F(UpdateTest, ShortBlockWriteIs294) {
     make(1);
     use_table(t);

@@ -114,6 +114,25 @@ TEST_F(OpenTest, ReadOnlyFileIsRefusedWithLockError5) {
     EXPECT_EQ(t.work_area, nullptr);
 }
 
+TEST_F(OpenTest, UseInAreaClosesTheAreasOtherTable) {
+    write_file("A.DBF", two_records());
+    write_file("B.DBF", two_records());
+    TableDef a{"A.DBF", {&name}};
+    TableDef b{"B.DBF", {&qty}};
+    settings.current_area = 3;
+    use_in_area(a);
+    EXPECT_EQ(settings.area_slots[2], &a);
+    use_in_area(b);
+    EXPECT_EQ(a.work_area, nullptr);
+    EXPECT_EQ(settings.area_slots[2], &b);
+    settings.current_area = 4;
+    use_in_area(a);  // another area: both open
+    EXPECT_NE(b.work_area, nullptr);
+    close_databases();
+    EXPECT_EQ(settings.area_slots[2], nullptr);
+    EXPECT_EQ(settings.area_slots[3], nullptr);
+}
+
 TEST_F(OpenTest, RegistryEntryAndCloseDatabases) {
     write_file("T.DBF", two_records());
     TableDef t{"T.DBF", {&name, &qty}};
