@@ -5,7 +5,9 @@
 // TYPE is the key type code (4 character, 5 date, 8-12 integers and reals);
 // without it the type is guessed from the key length and the end marker.
 // Exit code 0 when every file is sound, 1 when one is damaged, 2 for wrong
-// usage.
+// usage or a file that cannot be read.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,12 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   for (int i = first; i < argc; ++i) {
+    struct stat st {};
+    if (stat(argv[i], &st) != 0 || !S_ISREG(st.st_mode)) {
+      std::printf("%s: cannot be read\n", argv[i]);
+      status = 2;
+      continue;
+    }
     zam::IndexCheckResult r = zam::check_index_file(argv[i], type);
     if (r.ok) {
       std::printf("%s: OK: %u entries (end marker included), %u levels, %u pages, entry size %u, "
@@ -36,7 +44,7 @@ int main(int argc, char** argv) {
         std::printf("%s: note: %u pages not in the tree\n", argv[i], r.pages - 1 - r.reachable_pages);
       continue;
     }
-    status = 1;
+    if (status == 0) status = 1;
     std::printf("%s: DAMAGED\n", argv[i]);
     for (const std::string& p : r.problems) std::printf("  %s\n", p.c_str());
   }
