@@ -65,9 +65,9 @@ pane_pid=$(t display -p -t z '#{pane_pid}')
 kpid=$(pgrep -P "$pane_pid" -f "$keycodes" | head -1)
 if [ -n "$kpid" ]; then
   a=$(awk '{print $14+$15}' /proc/$kpid/stat)
-  sleep 1
+  sleep 0.5
   b=$(awk '{print $14+$15}' /proc/$kpid/stat)
-  check "key wait uses no CPU ($((b - a)) ticks in 1 s)" test $((b - a)) -le 2
+  check "key wait uses no CPU ($((b - a)) ticks in 0.5 s)" test $((b - a)) -le 1
 fi
 
 # key (tmux name or literal text), expected code
@@ -83,7 +83,8 @@ keys=(
 )
 batch=()
 flush_batch() {
-  sleep 0.4
+  local lastk=${batch[${#batch[@]}-1]}
+  wait_for "^${lastk##* } Klasse" || true   # the program has taken the batch
   local screen
   screen=$(t capture-pane -t z -p)
   local k
