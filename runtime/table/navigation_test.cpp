@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/table/field_transfer.hpp"
+#include "runtime/table/index_hooks.hpp"
 #include "runtime/table/locate.hpp"
 #include "runtime/table/navigation.hpp"
 #include "runtime/table/record_update.hpp"
@@ -138,6 +139,47 @@ TEST_F(NavTest, FilterIsAskedFirst) {
     go_bottom(t);
     EXPECT_EQ(at(), 6u);
     a.filter_on = 0;
+}
+
+// A controlling index reached through the hooks: here one that orders the
+// records backwards (record 6 first).
+TEST_F(NavTest, IndexOrderComesFromTheHooks) {
+    open(6, {5});
+    WorkArea& a = *t.work_area;
+    index_top_hook = [](WorkArea& w) { return w.header.record_count; };
+    index_bottom_hook = [](WorkArea&) { return std::uint32_t{1}; };
+    index_skip_hook = [](WorkArea& w, TableDef&, std::int32_t n) {
+        IndexSkipResult r;
+        const std::int64_t target = std::int64_t{w.recno} - n;
+        if (target < 1) {
+            r.recno = kNoRecord;  // past the end of the backward order
+        } else if (target > w.header.record_count) {
+            r.recno = w.header.record_count;  // ran into the top
+        } else {
+            r.recno = static_cast<std::uint32_t>(target);
+            r.reached = 1;
+        }
+        return r;
+    };
+    a.order = 1;
+    a.index_count = 1;
+    go_top(t);
+    EXPECT_EQ(at(), 6u);
+    skip_records(t, 2);
+    EXPECT_EQ(at(), 4u);
+    settings.deleted_on = 1;
+    go_top(t);
+    skip_records(t, 1);
+    EXPECT_EQ(at(), 4u) << "record 5 is deleted";
+    skip_records(t, -5);
+    EXPECT_EQ(at(), 6u);
+    EXPECT_EQ(bof_of(&t), 1);
+    go_bottom(t);
+    EXPECT_EQ(at(), 1u);
+    skip_records(t, 1);
+    EXPECT_EQ(eof(&t), 1);
+    a.order = 0;
+    a.index_count = 0;
 }
 
 void find_in(TableDef& t, CharField<8>& name, const char* wanted, std::vector<std::uint32_t>& hits) {

@@ -221,6 +221,18 @@ TEST_F(OpenTest, OperationsOnAClosedTableAre261) {
     EXPECT_EQ(end.error(), 261);
 }
 
+TEST_F(OpenTest, WorkAreaWithoutTableVersionIs269) {
+    write_file("T.DBF", two_records());
+    TableDef t{"T.DBF", {&name}};
+    use_table(t);
+    t.work_area->header.version = 0x8B;  // bit 7 masked off: 0Bh, not 03h
+    ProcessEndCapture end;
+    EXPECT_TRUE(end.run([&] { work_area_of(t); }));
+    EXPECT_EQ(end.error(), 269);
+    t.work_area->header.version = 0x03;
+    close_table(t);
+}
+
 TEST_F(OpenTest, SetTableNameCutsAt80) {
     TableDef t{"book.dbf", {}};
     set_table_name(t, std::string(100, 'A').c_str());
