@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "runtime/core/settings.hpp"
@@ -120,6 +121,45 @@ TEST_F(DamagedIndex, EveryOperationEndsWith286) {
       EXPECT_LE(file_bytes("name.zix").size(), f.size() + 4096 * 8) << dmg.what << " / " << op.first;
       if (t_.def.work_area) end.run([&] { close_table(t_.def); });
     }
+  }
+}
+
+// Random damage anywhere in the tree pages: whatever an operation meets, it
+// ends normally or with 286, and the checker never trips over the file.
+TEST_F(DamagedIndex, RandomDamageNeverCrashes) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 150; ++round) {
+    std::vector<std::uint8_t> f = good;
+    int hits = 1 + static_cast<int>(rng() % 4);
+    for (int h = 0; h < hits; ++h) {
+      std::size_t page = 1 + rng() % (f.size() / 4096 - 1);
+      // Mostly the page header and the first entries' pointers.
+      std::size_t at = page * 4096 + (rng() % 2 ? rng() % 16 : rng() % 4096);
+      if (rng() % 2) ix_put32(&f[at & ~std::size_t(3)], static_cast<std::uint32_t>(rng() % 8) * 4096u + (rng() % 3 == 0 ? 17u : 0u));
+      else f[at] = static_cast<std::uint8_t>(rng());
+    }
+    check_index_bytes(f.data(), f.size(), 4);
+    index_entries(f.data(), f.size());
+    put_file("name.zix", f);
+    ProcessEndCapture end;
+    bool ended = end.run([&] {
+      use_table(t_.def);
+      set_index(t_.by_name, t_.def);
+      go_top(t_.def);
+      for (int i = 0; i < 3000 && !eof(&t_.def); ++i) skip_records(t_.def, 1);
+      go_bottom(t_.def);
+      for (int i = 0; i < 50 && !bof_of(&t_.def); ++i) skip_records(t_.def, -1);
+      seek(seek_compare, 4, "K100500", t_.def);
+      go_record(t_.def, 1 + rng() % 1000);
+      replace_name("Q" + std::to_string(round));
+      go_record(t_.def, 1);
+      close_table(t_.def);
+    });
+    if (ended) {
+      EXPECT_TRUE(end.error() == 286) << "round " << round << ": " << end.error();
+    }
+    ASSERT_LE(file_bytes("name.zix").size(), f.size() + 4096 * 16) << "round " << round;
+    if (t_.def.work_area) end.run([&] { close_table(t_.def); });
   }
 }
 
