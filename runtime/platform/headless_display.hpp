@@ -11,9 +11,11 @@
 //   headless_push_bytes("\x1b[1;5D");          // raw terminal bytes, decoded
 //   ... run the code under test ...
 //   screen_row_text(1) == "Hallo Welt...";  cell_attr(1, 0) == 0x07;
-// When the script is empty and the program waits for a key, the
+// When the script is empty and the program waits for a key (a blocking read,
+// or a run of 200 empty timed polls such as a menu polling inkey), the
 // `on_exhausted` action runs (default: request the quit, so the program
 // ends as by QUIT at that key wait).  A test may instead set it to throw.
+// The scripted keyboard never sleeps, so tests run at full speed.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>

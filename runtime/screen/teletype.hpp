@@ -22,7 +22,10 @@
 //   3. hardware cursor := console cursor.
 // console_put_string (NUL-terminated): as above per character, but the
 //   end-of-screen check follows each stored cell (the bottom-right cell
-//   scrolls at once) and the hardware cursor moves once, at the end.
+//   scrolls at once) and the hardware cursor moves once, at the end.  A
+//   cursor already past the last cell (left so by console_put_char) scrolls
+//   before the first character, so no character is stored out of sight.
+//   It also lets the display catch up (screen_flush_if_due).
 // Scrolling up moves rows 1-24 to 0-23 and blanks row 24 in standard_color.
 #include <cstdint>
 

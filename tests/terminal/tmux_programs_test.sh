@@ -160,6 +160,17 @@ sleep 0.3
 check "terminal modes restored after the signals" test "$modes_before" = "$(cat /tmp/zam-stty-$$-b)"
 rm -f /tmp/zam-stty-$$-a /tmp/zam-stty-$$-b
 
+# SIGHUP (the window closed): the program ends at its key wait, it does not
+# linger on a terminal that is gone.
+t new-window -d -t z -n hup "$keycodes"
+sleep 0.5
+hpid=$(pgrep -P "$(t display -p -t z:hup '#{pane_pid}')" 2>/dev/null | head -1)
+[ -z "$hpid" ] && hpid=$(t display -p -t z:hup '#{pane_pid}')
+t kill-window -t z:hup
+gone=1
+for _ in $(seq 40); do kill -0 "$hpid" 2>/dev/null || { gone=0; break; }; sleep 0.05; done
+check "SIGHUP ends the program" test $gone -eq 0
+
 # A terminal smaller than 80 x 25 gets a notice; enlarged, the screen shows.
 t resize-window -t z -x 60 -y 20
 sleep 0.2
