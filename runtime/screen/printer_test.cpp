@@ -186,6 +186,12 @@ TEST_F(Printer, ReadyAnswersFromTheFirstPortsSink) {
 // arrive unchanged.
 class PrinterSinks : public Printer {
  protected:
+  // The ports read ZAM_LPTn once, at their first use, and the host's
+  // standard printer handle may already have used port 1: start afresh.
+  static void set_port1(const std::string& target) {
+    setenv("ZAM_LPT1", target.c_str(), 1);
+    printer_sinks_reset();
+  }
   std::string print_sample() {
     printer_init();
     handle_ = printer_handle_of();
@@ -208,19 +214,19 @@ TEST_F(PrinterSinks, DefaultFile) {
 }
 
 TEST_F(PrinterSinks, FileNamedByTheEnvironment) {
-  setenv("ZAM_LPT1", (dir_.path() / "office.out").c_str(), 1);
+  set_port1((dir_.path() / "office.out").c_str());
   std::string sent = print_sample();
   EXPECT_EQ(read_host_file(dir_.path() / "office.out"), sent);
 }
 
 TEST_F(PrinterSinks, PipedCommandGetsTheJobAtEject) {
-  setenv("ZAM_LPT1", "|cat > spooled.out", 1);
+  set_port1("|cat > spooled.out");
   std::string sent = print_sample();
   EXPECT_EQ(read_host_file("spooled.out"), sent);
 }
 
 TEST_F(PrinterSinks, PipedJobEndsAtSetPrinterAndAtProgramEnd) {
-  setenv("ZAM_LPT1", "|cat >> spooled.out", 1);
+  set_port1("|cat >> spooled.out");
   printer_init();
   printer_write("first\r\n");
   set_printer("LPT2");
@@ -234,7 +240,7 @@ TEST_F(PrinterSinks, PipedJobEndsAtSetPrinterAndAtProgramEnd) {
 }
 
 TEST_F(PrinterSinks, DeadCommandEndsTheProgramWithADosError) {
-  setenv("ZAM_LPT1", "|exit 3", 1);
+  set_port1("|exit 3");
   printer_init();
   ProcessEndCapture end;
   EXPECT_TRUE(end.run([] {
