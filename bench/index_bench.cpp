@@ -28,7 +28,9 @@
 #include "runtime/index/index_module.hpp"
 #include "runtime/index/index_open.hpp"
 #include "runtime/index/index_seek.hpp"
+#include "runtime/index/page_cache.hpp"
 #include "runtime/table/field_transfer.hpp"
+#include "runtime/table/index_hooks.hpp"
 #include "runtime/table/navigation.hpp"
 #include "runtime/table/record_update.hpp"
 #include "runtime/table/table_open.hpp"
@@ -80,6 +82,22 @@ void name_key(std::uint8_t* k) {
   std::memcpy(k + 25, fname.value, 25);
   upper(k, 50);
   k[50] = 0;
+}
+
+// Time spent inside the index engine's key maintenance during the update
+// phase, apart from the table engine's own work.
+double hook_ms = 0;
+IndexAreaFn real_after_write = nullptr;
+IndexTableFn real_before_change = nullptr;
+void timed_after_write(WorkArea& a) {
+  auto t = std::chrono::steady_clock::now();
+  real_after_write(a);
+  hook_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+void timed_before_change(TableDef& d) {
+  auto t = std::chrono::steady_clock::now();
+  real_before_change(d);
+  hook_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
 double ms_since(std::chrono::steady_clock::time_point t) {
@@ -265,6 +283,11 @@ int main(int argc, char** argv) {
 
   std::vector<std::pair<std::uint32_t, std::string>> changes;
   for (int i = 0; i < 10000; ++i) changes.push_back({rnd(n) + 1, std::string(pick(LAST1)) + pick(LAST2)});
+  real_after_write = index_after_write_hook;
+  real_before_change = index_before_change_hook;
+  index_after_write_hook = timed_after_write;
+  index_before_change_hook = timed_before_change;
+  PageCacheStats before = page_cache_stats();
   t = std::chrono::steady_clock::now();
   for (auto& c : changes) {
     go_record(book, c.first);
@@ -274,7 +297,15 @@ int main(int argc, char** argv) {
     store_field(lname);
   }
   go_record(book, 1);
-  phase("update", ms_since(t));
+  {
+    double all = ms_since(t);
+    char note[96];
+    const PageCacheStats& now = page_cache_stats();
+    std::snprintf(note, sizeof note, "  (%.0f ms in key maintenance; %llu pages asked, %llu read, %llu written, %llu buffers)",
+                  hook_ms, (unsigned long long)(now.gets - before.gets), (unsigned long long)(now.reads - before.reads),
+                  (unsigned long long)(now.writes - before.writes), (unsigned long long)(now.buffers - before.buffers));
+    phase("update", all, note);
+  }
   close_table(book);
 
   rusage ru{};

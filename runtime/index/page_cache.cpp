@@ -7,8 +7,12 @@
 // arena decides which buffer to take back (least recently touched), so the
 // entries themselves need no order.
 //
-// Buffer (movable block): BufferHead {changed flag, directory}, then
-// buffer_size bytes covering [start, start + buffer_size).
+// Buffer (movable block): BufferHead {changed flag, directory, one state per
+// page}, then buffer_size bytes covering [start, start + buffer_size).  A
+// buffer's pages are read from the file one at a time, when first asked for
+// (random work - SEEK, key changes - then reads and writes a third of what
+// whole buffers would), and only its changed pages are written back; the
+// file's bytes come out the same.
 //
 // Invariants
 //  - every entry i < loaded is in the table, and the table holds nothing else;
@@ -34,11 +38,18 @@
 
 namespace zam {
 
+// Page states inside a buffer.
+constexpr std::uint8_t kPageAbsent = 0;   // not read yet
+constexpr std::uint8_t kPageClean = 1;
+constexpr std::uint8_t kPageChanged = 2;
+constexpr std::uint32_t kMaxBufferPages = 256;
+
 struct BufferHead {
-  std::uint16_t changed;
+  std::uint16_t changed;  // some page is kPageChanged
   PageCache* directory;
+  std::uint8_t state[kMaxBufferPages];
 };
-constexpr std::size_t kBufferHeadBytes = 16;
+constexpr std::size_t kBufferHeadBytes = (sizeof(BufferHead) + 15) / 16 * 16;
 
 struct CacheEntry {
   IndexBlock block;
@@ -76,6 +87,9 @@ struct PageCache {
   CacheEntry* entries;
   std::uint32_t* table;       // entry index + 1, 0 = empty
 };
+
+PageCacheStats cache_stats;
+const PageCacheStats& page_cache_stats() { return cache_stats; }
 
 namespace {
 
@@ -148,15 +162,42 @@ void patch_header(PageCache& c, std::uint8_t* bytes) {
   std::memcpy(c.icb->header_copy + 0x18, bytes + 0x18, 2);
 }
 
+// Writes the changed pages of a buffer, each run of neighbours in one
+// transfer, never past the end offset.
 void write_entry(PageCache& c, CacheEntry& e) {
   auto* head = reinterpret_cast<BufferHead*>(e.data);
   head->changed = 0;
-  if (e.start >= c.end_offset) return;
-  std::uint32_t n = c.end_offset - e.start;
-  if (n > c.buffer_size) n = c.buffer_size;
   std::uint8_t* bytes = e.data + kBufferHeadBytes;
-  if (e.start == 0) patch_header(c, bytes);
-  if (index_file_write(c.handle, e.start, bytes, n) != n) runtime_error(294);
+  std::uint32_t pages = c.buffer_size / kIndexPageSize;
+  for (std::uint32_t k = 0; k < pages;) {
+    if (head->state[k] != kPageChanged) {
+      ++k;
+      continue;
+    }
+    std::uint32_t j = k;
+    while (j < pages && head->state[j] == kPageChanged) head->state[j++] = kPageClean;
+    std::uint32_t from = e.start + k * kIndexPageSize;
+    if (from >= c.end_offset) break;
+    std::uint32_t n = (j - k) * kIndexPageSize;
+    if (n > c.end_offset - from) n = c.end_offset - from;
+    if (from == 0) patch_header(c, bytes);
+    ++cache_stats.writes;
+    if (index_file_write(c.handle, from, bytes + k * kIndexPageSize, n) != n) runtime_error(294);
+    k = j;
+  }
+}
+
+// Reads page k of a buffer from the file (a short read at the end of the
+// file leaves zeros).
+void load_page(PageCache& c, CacheEntry& e, std::uint32_t k) {
+  auto* head = reinterpret_cast<BufferHead*>(e.data);
+  std::uint8_t* p = e.data + kBufferHeadBytes + k * kIndexPageSize;
+  std::uint32_t from = e.start + k * kIndexPageSize;
+  std::uint32_t got = 0;
+  ++cache_stats.reads;
+  if (from < c.end_offset) got = index_file_read(c.handle, from, p, kIndexPageSize);
+  if (got < kIndexPageSize) std::memset(p + got, 0, kIndexPageSize - got);
+  head->state[k] = kPageClean;
 }
 
 void remove_entry(PageCache& c, std::uint32_t i) {
@@ -198,7 +239,8 @@ long entry_of_page(const PageCache& c, const std::uint8_t* page) {
 
 void open_cache(IndexControlBlock& icb) {
   std::uint16_t paragraphs = settings.cache_paragraphs;
-  std::uint32_t usable = paragraphs * 16u > kBufferHeadBytes ? paragraphs * 16u - kBufferHeadBytes : 0;
+  // The block's own header takes 12 bytes of its paragraphs.
+  std::uint32_t usable = paragraphs * 16u > 12 ? paragraphs * 16u - 12 : 0;
   std::uint32_t buffer_size = usable / kIndexPageSize * kIndexPageSize;
   if (buffer_size == 0) runtime_error(276);
   // Room for every buffer that could exist at once: the arena's size over
@@ -255,9 +297,11 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
   }
   std::uint32_t bufno = offset / c.buffer_size;
   ++c.clock;
+  ++cache_stats.gets;
   long i = find_entry(c, bufno);
   if (i < 0) {
     IndexBlock block = 0;
+    ++cache_stats.buffers;
     for (std::uint32_t k = 0; k < c.held_count; ++k) index_block_lock(c.held[k].block);
     auto* data = static_cast<std::uint8_t*>(
         index_alloc_movable(kBufferHeadBytes + c.buffer_size, reclaim_buffer, &block));
@@ -268,16 +312,8 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
     auto* head = reinterpret_cast<BufferHead*>(data);
     head->changed = 0;
     head->directory = &c;
+    std::memset(head->state, kPageAbsent, sizeof head->state);
     std::uint32_t start = bufno * c.buffer_size;
-    std::uint8_t* bytes = data + kBufferHeadBytes;
-    std::uint32_t got = 0;
-    if (!(fresh && offset == start)) {
-      std::uint32_t want = c.buffer_size;
-      if (c.end_offset - start < want) want = c.end_offset - start;
-      if (fresh) want -= kIndexPageSize;  // the new page is not in the file yet
-      got = index_file_read(c.handle, start, bytes, want);
-    }
-    if (got < c.buffer_size) std::memset(bytes + got, 0, c.buffer_size - got);
     if (c.loaded >= c.capacity) {
       runtime_error(306);
       return dead();
@@ -298,8 +334,16 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
     runtime_error(306);
     return dead();
   }
+  std::uint32_t k = (offset - e.start) / kIndexPageSize;
+  auto* head = reinterpret_cast<BufferHead*>(e.data);
+  if (fresh) {
+    // A new page is not read from the file: it starts as zeros.
+    std::memset(e.data + kBufferHeadBytes + k * kIndexPageSize, 0, kIndexPageSize);
+    head->state[k] = kPageClean;
+  } else if (head->state[k] == kPageAbsent) {
+    load_page(c, e, k);
+  }
   std::uint8_t* page = e.data + kBufferHeadBytes + (offset - e.start);
-  if (fresh) std::memset(page, 0, kIndexPageSize);
   c.held[c.held_count++] = {page, e.data, e.block};
   return page;
 }
@@ -322,12 +366,19 @@ void mark_changed(IndexControlBlock& icb, std::uint8_t* page) {
   PageCache& c = *icb.page_cache;
   for (std::uint32_t k = c.held_count; k-- > 0;) {
     if (c.held[k].page != page) continue;
-    reinterpret_cast<BufferHead*>(c.held[k].data)->changed = 1;
+    auto* head = reinterpret_cast<BufferHead*>(c.held[k].data);
+    head->changed = 1;
+    head->state[(page - (c.held[k].data + kBufferHeadBytes)) / kIndexPageSize] = kPageChanged;
     return;
   }
   long i = entry_of_page(c, page);
-  if (i < 0) runtime_error(306);
-  reinterpret_cast<BufferHead*>(c.entries[i].data)->changed = 1;
+  if (i < 0) {
+    runtime_error(306);
+    return;
+  }
+  auto* head = reinterpret_cast<BufferHead*>(c.entries[i].data);
+  head->changed = 1;
+  head->state[(page - (c.entries[i].data + kBufferHeadBytes)) / kIndexPageSize] = kPageChanged;
 }
 
 void release_all_pages(IndexControlBlock& icb) {

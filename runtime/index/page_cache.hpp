@@ -50,6 +50,12 @@ void write_back_all(IndexControlBlock& icb);
 void discard_all(IndexControlBlock& icb);
 // write_back_all, free every buffer and the directory, close the file.
 void close_cache(IndexControlBlock& icb);
+// Counters of all caches since the start (benchmarks).
+struct PageCacheStats {
+  std::uint64_t gets = 0, buffers = 0, reads = 0, writes = 0;
+};
+const PageCacheStats& page_cache_stats();
+
 // The file's length as the cache sees it (pages appended included).
 std::uint32_t cache_end_offset(const IndexControlBlock& icb);
 
