@@ -18,6 +18,7 @@
 #include "runtime/index/index_build.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ class FileSink : public PageSink {
  public:
   explicit FileSink(std::uint16_t handle) : handle_(handle), buf_(kSinkPages * kIndexPageSize) {}
   void write_page(const std::uint8_t* page) override {
+    // Page offsets are 32 bits: an index that would pass 4 GB cannot be
+    // written, as if the disk were full.
+    if (++pages_ >= 0xFFFFFu) {
+      gate_raise_code(294);
+      return;
+    }
     std::memcpy(buf_.data() + used_, page, kIndexPageSize);
     used_ += kIndexPageSize;
     if (used_ == buf_.size()) flush();
@@ -72,6 +79,7 @@ class FileSink : public PageSink {
   std::uint16_t handle_;
   std::vector<std::uint8_t> buf_;
   std::size_t used_ = 0;
+  std::uint32_t pages_ = 1;  // the header page
 };
 
 // Emits entries in order into the tree, dropping later equal keys of a
@@ -477,6 +485,11 @@ void index_on(std::int16_t unique, IndexDescriptor& index, TableDef& table) {
   if (memory_cap && avail > memory_cap) avail = memory_cap;
   std::size_t table_need = std::size_t(records) * area.header.record_length + 2 * n * sizeof(SortItem);
   std::size_t key_need = n * (2 * sizeof(SortItem) + kl);
+
+  // DOS transfers and run files count bytes in 32 bits.
+  constexpr std::size_t kMaxTransfer = 0x7FFFF000u;
+  if (std::size_t(records) * area.header.record_length > kMaxTransfer) table_need = SIZE_MAX;
+  if (avail > kMaxTransfer) avail = kMaxTransfer;
 
   BuildStrategy s = forced;
   if (s == BuildStrategy::kChoose) {

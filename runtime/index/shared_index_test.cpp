@@ -105,6 +105,32 @@ TEST_F(SharedIndexHelper, Run) {
 
 class SharedIndex : public IndexTest {};
 
+TEST_F(SharedIndex, ChangesReachTheFileWithTheCounterAtOnce) {
+  write_test_table({{"B", "", 0}, {"A", "", 0}});
+  use_table(t_.def);
+  index_on(0, t_.by_name, t_.def);
+  close_table(t_.def);
+  std::vector<std::uint8_t> f = file_bytes("name.zix");
+  ix_put16(f.data() + 0x18, 0xFFFF);  // the counter wraps
+  put_file("name.zix", f);
+  settings.exclusive_on = 0;
+  use_table(t_.def);
+  set_index(t_.by_name, t_.def);
+  go_top(t_.def);
+  EXPECT_EQ(ix_get16(file_bytes("name.zix").data() + 0x18), 0xFFFF) << "reading changes nothing";
+  go_record(t_.def, 1);
+  lock_record(&t_.def);
+  replace_name("C");
+  unlock(t_.def);  // written back: the index changes under its lock
+  f = file_bytes("name.zix");
+  EXPECT_EQ(ix_get16(f.data() + 0x18), 0) << "counter + 1, wrapped";
+  auto e = checked_entries("name.zix");
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].recno, 2u);
+  EXPECT_EQ(e[1].recno, 1u) << "the change is in the file without a flush";
+  close_table(t_.def);
+}
+
 TEST_F(SharedIndex, TwoProcessesSeeEachOthersChanges) {
   IndexDescriptor wide;
   make_wide(wide);
