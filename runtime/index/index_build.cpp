@@ -553,7 +553,13 @@ void reindex(TableDef& table) {
     uniques[i] = static_cast<std::int16_t>(area.indexes[i]->header.unique == 1 ? 1 : 0);
   }
   close_indexes(table);
+  // The files rebuilt are the table's own open indexes: asking whether to
+  // overwrite them (SET SAFETY ON) could only leave an index that no longer
+  // matches its table, after PACK above all.
+  auto safety = settings.safety_on;
+  settings.safety_on = 0;
   for (std::uint16_t i = 0; i < count && i < kMaxIndexes; ++i) index_on(uniques[i], *descs[i], table);
+  settings.safety_on = safety;
   for (std::uint16_t i = 0; i < count && i < kMaxIndexes; ++i) set_index(*descs[i], table);
   set_order(table, order);
   go_top(table);

@@ -45,7 +45,7 @@ void index_on(std::int16_t unique, IndexDescriptor& index, TableDef& table);
 // same order, the same one controlling, then GO TOP.  Each keeps the unique
 // flag of its header (a non-unique one is rebuilt under unique_on).  Nothing
 // happens without open indexes.  A shared table: runtime error 314, nothing
-// touched.  PACK calls this after the packed file is in place (with its
+// touched.  No overwrite question is asked for these files (SET SAFETY).  PACK calls this after the packed file is in place (with its
 // index_count and order restored).
 void reindex(TableDef& table);
 

@@ -185,8 +185,9 @@ TEST_F(IndexCache, ReindexRebuildsAndKeepsTheOrder) {
   set_index(t_.by_name, t_.def);
   set_index(t_.by_city, t_.def);
   set_order(t_.def, 2);
-  put_file("name.zix", file_bytes("name.zix"));
+  settings.safety_on = 1;  // no question for the table's own indexes
   reindex(t_.def);
+  settings.safety_on = 0;
   EXPECT_EQ(t_.def.work_area->index_count, 2);
   EXPECT_EQ(t_.def.work_area->order, 2);
   EXPECT_EQ(recno_of(&t_.def), 3u) << "top in city order";
