@@ -100,6 +100,14 @@ void timed_before_change(TableDef& d) {
   hook_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
+IndexSkipFn real_skip = nullptr;
+IndexSkipResult timed_skip(WorkArea& a, TableDef& d, std::int32_t n) {
+  auto t = std::chrono::steady_clock::now();
+  IndexSkipResult r = real_skip(a, d, n);
+  hook_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+  return r;
+}
+
 double ms_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
@@ -267,6 +275,9 @@ int main(int argc, char** argv) {
   std::snprintf(note, sizeof note, "  (%.2f us per SEEK)", seek_ms * 1000 / prefixes.size());
   phase("seek", seek_ms, note);
 
+  real_skip = index_skip_hook;
+  index_skip_hook = timed_skip;
+  hook_ms = 0;
   t = std::chrono::steady_clock::now();
   std::uint32_t seen = 0;
   go_top(book);
@@ -275,7 +286,14 @@ int main(int argc, char** argv) {
     ++seen;
     skip_records(book, 1);
   }
-  phase("walk", ms_since(t));
+  {
+    double all = ms_since(t);
+    char wn[96];
+    std::snprintf(wn, sizeof wn, "  (%.0f ms of it in the index engine's SKIP)", hook_ms);
+    phase("walk", all, wn);
+  }
+  index_skip_hook = real_skip;
+  hook_ms = 0;
   if (seen != n) {
     std::printf("walk saw %u records\n", seen);
     return 1;

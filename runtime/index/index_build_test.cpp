@@ -111,6 +111,16 @@ TEST_F(IndexBuild, UniqueKeepsTheLowestRecordOfEqualKeys) {
   EXPECT_EQ(checked_entries("name.zix").size(), 2u);
 }
 
+TEST_F(IndexBuild, CharacterKeysByRawCodePage437Bytes) {
+  // a (61h), B (42h), \x84 = small a-umlaut, \x8e = capital A-umlaut, \xe1 = sharp s
+  write_test_table({{"a", "", 0}, {"\x8e", "", 0}, {"B", "", 0}, {"\x84", "", 0}, {"\xe1", "", 0}, {"B", "", 0}});
+  use_table(t_.def);
+  index_on(0, t_.by_name, t_.def);
+  std::vector<std::uint32_t> order;
+  for (auto& e : checked_entries("name.zix")) order.push_back(e.recno);
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{3, 6, 1, 4, 2, 5}));
+}
+
 TEST_F(IndexBuild, SettingsAndCurrentTableAreRestored) {
   write_test_table({{"B", "", 0, true}, {"A", "", 0}});
   use_table(t_.def);
