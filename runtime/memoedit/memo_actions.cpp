@@ -270,7 +270,13 @@ void save_and_leave(Editor& e) {
     if (e.changed) {
         e.buffer->length = e.text_end - e.text_start;
         e.buffer->modified = 1;
+        // READ holds its table fields (store_field leaves them alone), but a
+        // memo that moves to the end of the file must reach the record now:
+        // READ does not store the field when it is left with Esc.
+        const std::uint16_t held = e.field->flags & kFieldHeldByGet;
+        e.field->flags = static_cast<std::uint16_t>(e.field->flags & ~held);
         memo_save(*e.field);
+        e.field->flags = static_cast<std::uint16_t>(e.field->flags | held);
     }
     e.leave = true;
 }
