@@ -516,13 +516,13 @@ void index_on(std::int16_t unique, IndexDescriptor& index, TableDef& table) {
       if (forced == BuildStrategy::kSortedRuns && batch >= n && n > 3) batch = (n + 2) / 3;
       report.strategy = BuildStrategy::kSortedRuns;
       b.alloc(batch * per_item + merge_reserve);
-      if (index.single_field == 1 && !index.next_key) field_cursor_start(area, index);
-      else go_top(table);
+      go_top(table);
+      if (index.single_field == 1) field_cursor_start(area, index);
       b.collect_and_merge(n, batch, em, merge_reserve);
     } else {
       b.alloc(key_need);
-      if (index.single_field == 1 && !index.next_key) field_cursor_start(area, index);
-      else go_top(table);
+      go_top(table);
+      if (index.single_field == 1) field_cursor_start(area, index);
       b.collect_and_merge(n, n, em, 0);
     }
   }

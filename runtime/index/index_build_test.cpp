@@ -186,6 +186,14 @@ TEST_F(IndexBuild, EveryStrategyWritesTheSameFile) {
       }
     }
   }
+  // field_cursor named as the descriptor's next_key, as translated programs do.
+  IndexDescriptor named = t_.by_name_single;
+  named.next_key = field_cursor;
+  for (BuildStrategy s : {BuildStrategy::kKeysInMemory, BuildStrategy::kSortedRuns}) {
+    index_build_force_strategy(s);
+    index_on(0, named, t_.def);
+    EXPECT_TRUE(file_bytes("single.zix") == expect) << "next_key = field_cursor, strategy " << int(s);
+  }
   // The expression key (11 bytes with its zero) through next_key.
   index_build_force_strategy(BuildStrategy::kSortedRuns);
   index_on(0, t_.by_name, t_.def);
