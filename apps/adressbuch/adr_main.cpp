@@ -4,6 +4,7 @@
 #include "apps/adressbuch/adr_data.hpp"
 #include "apps/adressbuch/adr_procedures.hpp"
 #include "runtime/core/close_registry.hpp"
+#include "runtime/core/gate.hpp"
 #include "runtime/core/runtime_error.hpp"
 #include "runtime/core/settings.hpp"
 #include "runtime/core/stack_check.hpp"
@@ -24,6 +25,7 @@
 #include "runtime/screen/screen_clear.hpp"
 #include "runtime/screen/teletype.hpp"
 #include "runtime/table/create_table.hpp"
+#include "runtime/table/memo_file.hpp"
 #include "runtime/table/navigation.hpp"
 #include "runtime/table/record_update.hpp"
 #include "runtime/table/table_lock.hpp"
@@ -127,12 +129,19 @@ void prepare_files() {
         say(22, 0, "                                                                                ");
         say(22, 0, "Erzeuge --<ADR.DBF>--");
         create_table(book, table_file_name);
+        memo_file_spelling();
     }
     use_table(book);
     for (int order = 1; order <= index_count; ++order)
         if (!file_exists(index_upper_name(order))) build_index(order);
     close_databases();
     pop_screen();
+}
+
+void memo_file_spelling() {
+    char memo_name[kCharBufferSize];
+    memo_file_name(table_file_name, memo_name, sizeof memo_name);
+    if (std::strcmp(memo_name, "ADR.DBT") != 0) gate_call().rename(memo_name, "ADR.DBT");
 }
 
 void open_files() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/adressbuch/adr_data.hpp"
+#include "apps/adressbuch/adr_procedures.hpp"
 #include "runtime/core/close_registry.hpp"
 #include "runtime/table/create_table.hpp"
 #include "runtime/table/field_transfer.hpp"
@@ -72,6 +73,7 @@ inline void seed_addresses(const std::vector<Address>& rows) {
         if (a.deleted) delete_record(book);
     }
     close_table(book);
+    memo_file_spelling();
 }
 
 }  // namespace zam::adr::testing

@@ -134,7 +134,7 @@ TEST_F(AdressbuchPrint, PackFromTheDialogRemovesDeletedRecordsKeepsMemosAndIndex
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(static_cast<unsigned char>(file_text("ADR.DBF")[4]), 2);
     expect_indexes_sound(2);
-    const std::string dbt = file_text("ADR.dbt");
+    const std::string dbt = file_text("ADR.DBT");
     EXPECT_NE(dbt.find("Erste Notiz"), std::string::npos);
     EXPECT_NE(dbt.find("Dritte Notiz"), std::string::npos);
     EXPECT_EQ(dbt.find("Zweite Notiz"), std::string::npos);
@@ -144,7 +144,7 @@ TEST_F(AdressbuchPrint, EscAndNeinInThePackQuestionLeaveTheTableUntouched) {
     seed_addresses(kThree);
     step([&] { keys({key::esc}); });
     EXPECT_EQ(run(), 0);  // builds the indexes
-    const std::string dbf = file_text("ADR.DBF"), dbt = file_text("ADR.dbt"), zix = file_text("NAME.ZIX");
+    const std::string dbf = file_text("ADR.DBF"), dbt = file_text("ADR.DBT"), zix = file_text("NAME.ZIX");
     step([&] { keys({'D', key::enter, key::esc}); });
     step([&] {
         EXPECT_EQ(cells(8, 47, 10), "Verdichten") << "back in the utilities menu";
@@ -157,7 +157,7 @@ TEST_F(AdressbuchPrint, EscAndNeinInThePackQuestionLeaveTheTableUntouched) {
     step([&] { keys({key::esc}); });
     EXPECT_EQ(restart(), 0);
     EXPECT_EQ(file_text("ADR.DBF"), dbf);
-    EXPECT_EQ(file_text("ADR.dbt"), dbt);
+    EXPECT_EQ(file_text("ADR.DBT"), dbt);
     EXPECT_EQ(file_text("NAME.ZIX"), zix);
 }
 

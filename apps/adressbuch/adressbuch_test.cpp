@@ -399,7 +399,7 @@ TEST_F(Adressbuch, MemoDialogSavesARemarkAndEscDropsAChange) {
     });
     step([&] { keys({key::esc}); });
     EXPECT_EQ(run(), 0);
-    const std::string dbt = file_text("ADR.dbt");
+    const std::string dbt = file_text("ADR.DBT");
     EXPECT_NE(dbt.find("Ruft abends an.\x1A"), std::string::npos);
     EXPECT_EQ(dbt.find("Nie "), std::string::npos);
 }
@@ -473,6 +473,37 @@ TEST_F(Adressbuch, ASecondCopyOnTheSameFilesEndsWithRuntimeError261) {
     dos_services().close(held.value);
     EXPECT_EQ(file_text("ADR.DBF"), before);
     expect_indexes_sound(4);
+}
+
+// Debian's interpreter, whose module directory holds python3-dbf.
+bool python_dbf_available() { return std::system("/usr/bin/python3 -c 'import dbf' >/dev/null 2>&1") == 0; }
+
+TEST_F(Adressbuch, TheFilesOpenInAnotherDbaseClientAfterEditingAndPack) {
+    if (!python_dbf_available()) GTEST_SKIP() << "python3-dbf is not installed (scripts/deps.sh)";
+    seed_addresses(kFour);
+    step([&] { keys({'N', 'M'}); });  // Mülheim's remark
+    step([&] {
+        text("Zweite Zeile");
+        keys({key::home, key::enter, key::up});
+        text("Erste");
+        keys({key::ctrl_w});
+    });
+    step([&] { keys({'N', 'L', 'D', key::enter, key::enter}); });  // delete Müller, PACK
+    step([&] { keys({key::esc, key::esc}); });
+    EXPECT_EQ(run(), 0);
+    std::ofstream("read.py") << R"PY(
+import dbf, sys, warnings
+warnings.simplefilter('ignore')
+t = dbf.Table('ADR.DBF', codepage='cp437')
+t.open(dbf.READ_ONLY)
+rows = [(r.lname.rstrip(), r.city.rstrip(), r.bdate.strftime('%Y%m%d'), r.comment) for r in t]
+want = [('Bauer', 'Köln', '19500403', ''), ('Mülheim', 'Zwickau', '19700807', 'Erste\rZweite Zeile'),
+        ('Zander', 'berlin', '19801009', '')]
+ok = [f.upper() for f in t.field_names] == ['FNAME', 'LNAME', 'ADDRES', 'CITY', 'STATE', 'ZIP', 'HPHONE', 'WPHONE', 'BDATE', 'COMMENT']
+print(rows)
+sys.exit(0 if ok and rows == want else 1)
+)PY";
+    EXPECT_EQ(std::system("/usr/bin/python3 read.py"), 0);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ void pack_dialog() {
     colour("BG/B");
     say(22, 0, "Bitte warten, Datei wird verdichtet..");
     pack_table(book);
+    memo_file_spelling();
     say(22, 0, kBlankRow);
 }
 
