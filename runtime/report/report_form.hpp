@@ -26,8 +26,9 @@
 //   - unless NOEJECT, a form feed first; then the page heading: "Seite Nr. "
 //     and the page number right-aligned in 5 places, the run date, the title
 //     broken into lines of at most |page_width - 30| characters each centred
-//     in page_width, one empty line, the column headings (over several lines
-//     where a heading wraps or holds ";"), a separator line of "-";
+//     in page_width and followed by one more line end, the column headings
+//     (each heading line begins with a line end; several lines where a
+//     heading wraps or holds ";"), a separator line of "-";
 //   - per record: group and subgroup breaks (subtotals "** Zwischensumme **"
 //     and "* Untersumme *" of the level that ends, captions "** " and "* "
 //     with the caption text and the key), then the detail entry, its columns
@@ -96,9 +97,9 @@ struct ReportForm {
   std::uint16_t double_space = 0;     // 1: an empty line after every detail entry
   std::uint16_t page_lines = 58;      // lines per page
   std::uint16_t summary = 0;          // 1: no detail entries
-  ReportGroup group;                  // first level
-  ReportGroup subgroup;               // second level; looked at only with a first level
-  std::vector<ReportColumn> columns;
+  ReportGroup group{};                // first level
+  ReportGroup subgroup{};             // second level; looked at only with a first level
+  std::vector<ReportColumn> columns{};
 };
 
 // How a total column's content_fn hands over its value.

@@ -364,6 +364,14 @@ TEST_F(ReportFormTest, HeadingArgumentReplacesTheTitleAndSemicolonsBreakIt) {
   EXPECT_EQ(screen().substr(0, want.size()), want);
 }
 
+TEST_F(ReportFormTest, RunDateWithCenturyKeepsAllTenCharacters) {
+  open_addresses(numbered_addresses(1));
+  settings.century_on = 1;
+  ReportForm form = paging_form();
+  run([&] { report_form(0, nullptr, 1, nullptr, 0, &form, adr->def); });
+  EXPECT_EQ(screen().substr(0, 31), "Seite Nr.     1" + nl + "05.03.2024" + nl + nl);
+}
+
 double total_value = 0;
 void total_amount(char* b) { report_store_real(b, total_value); }
 void no_heading(char*) {}
