@@ -99,6 +99,13 @@ TEST_F(LabelFormTest, ThreeAcrossWithSevenRecordsLeavesTheLastPlacesBlank) {
   EXPECT_EQ(screen(), want);
 }
 
+TEST_F(LabelFormTest, NoLabelsAcrossCountsAsOne) {
+  open_addresses(addresses());
+  const LabelForm zero_across{2, 4, 0, 1, 0, 0, short_line};
+  run([&] { label_form(nullptr, 0, &zero_across, adr->def); });
+  EXPECT_EQ(screen(), "M\x81ll " + nl + "Bonn " + nl + "Schu " + nl + "Wien " + nl);
+}
+
 const LabelForm sample_labels{2, 4, 1, 1, 1, 2, short_line};
 const std::string sample_row = " XXXX XXXX " + nl + " XXXX XXXX " + nl + nl;
 const std::string question = nl + "Noch mehr Muster ausgeben (J/N)? ";

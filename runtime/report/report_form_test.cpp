@@ -372,6 +372,16 @@ TEST_F(ReportFormTest, RunDateWithCenturyKeepsAllTenCharacters) {
   EXPECT_EQ(screen().substr(0, 31), "Seite Nr.     1" + nl + "05.03.2024" + nl + nl);
 }
 
+TEST_F(ReportFormTest, HeadingLongerThanTheTitleBufferIsCutAt255) {
+  open_addresses(numbered_addresses(1));
+  ReportForm form = paging_form();
+  form.page_width = 30;  // limit |30 - 30| = 0: the title is one line
+  std::string heading(300, 'T');
+  run([&] { report_form(0, heading.c_str(), 1, nullptr, 0, &form, adr->def); });
+  std::string want = "Seite Nr.     1" + nl + "05.03.24" + nl + std::string(255, 'T') + nl + nl + nl + "Text  ";
+  EXPECT_EQ(screen().substr(0, want.size()), want);
+}
+
 double total_value = 0;
 void total_amount(char* b) { report_store_real(b, total_value); }
 void no_heading(char*) {}
