@@ -145,40 +145,77 @@ zam::DateValue civil_from_days(std::int64_t z) {
 }
 const std::int64_t kDay1930 = days_from_civil(1930, 1, 1);
 
+// Small text builders: the generator runs a million times inside the timed
+// fill, so it stays clear of printf.
+struct Text {
+    char* p;
+    char* end;  // last usable byte (room for the NUL)
+    Text(char* buffer, std::size_t size) : p(buffer), end(buffer + size - 1) { *p = 0; }
+    Text& add(const char* s) {
+        while (*s != 0 && p < end) *p++ = *s++;
+        *p = 0;
+        return *this;
+    }
+    // `digits` 0: as many as needed; otherwise exactly that many, leading zeros.
+    Text& num(std::uint32_t v, int digits = 0) {
+        char d[12];
+        int k = 0;
+        do {
+            d[k++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0 || k < digits);
+        while (k > 0 && p < end) *p++ = d[--k];
+        *p = 0;
+        return *this;
+    }
+};
+
 // Record n (1-based); the draws in the fixed order (each in its own
 // statement: function arguments are not sequenced).
 void generate(Rand& r, std::uint32_t n, Address& a) {
-    std::snprintf(a.fname, sizeof a.fname, "%s", r.pick(FIRST));
-    const char* l1 = r.pick(LAST1);
-    const char* l2 = r.pick(LAST2);
-    int len = std::snprintf(a.lname, sizeof a.lname, "%s%s", l1, l2);
-    if (r.next(20) == 0) {
-        const char* x1 = r.pick(LAST1);
-        const char* x2 = r.pick(LAST2);
-        std::snprintf(a.lname + len, sizeof a.lname - len, "-%s%s", x1, x2);
+    Text(a.fname, sizeof a.fname).add(r.pick(FIRST));
+    {
+        Text t(a.lname, sizeof a.lname);
+        t.add(r.pick(LAST1));
+        t.add(r.pick(LAST2));
+        if (r.next(20) == 0) {
+            t.add("-");
+            t.add(r.pick(LAST1));
+            t.add(r.pick(LAST2));
+        }
     }
-    const char* s1 = r.pick(STREET1);
-    const char* s2 = r.pick(STREET2);
-    const std::uint32_t house = r.next(200) + 1;
-    std::snprintf(a.addres, sizeof a.addres, "%s%s %u", s1, s2, house);
-    const char* bad = r.next(10) == 0 ? "Bad " : "";
-    const char* c1 = r.pick(CITY1);
-    const char* c2 = r.pick(CITY2);
-    std::snprintf(a.city, sizeof a.city, "%s%s%s", bad, c1, c2);
-    std::snprintf(a.state, sizeof a.state, "%s", r.pick(STATE));
-    std::snprintf(a.zip, sizeof a.zip, "%05u", r.next(99000) + 1000);
-    std::uint32_t p1 = r.next(9000) + 1000;
-    std::uint32_t p2 = r.next(9000000) + 1000000;
-    std::snprintf(a.hphone, sizeof a.hphone, "0%04u-%07u", p1, p2);
-    p1 = r.next(9000) + 1000;
-    p2 = r.next(9000000) + 1000000;
-    std::snprintf(a.wphone, sizeof a.wphone, "0%04u-%07u", p1, p2);
+    {
+        Text t(a.addres, sizeof a.addres);
+        t.add(r.pick(STREET1));
+        t.add(r.pick(STREET2));
+        t.add(" ");
+        t.num(r.next(200) + 1);
+    }
+    {
+        Text t(a.city, sizeof a.city);
+        if (r.next(10) == 0) t.add("Bad ");
+        t.add(r.pick(CITY1));
+        t.add(r.pick(CITY2));
+    }
+    Text(a.state, sizeof a.state).add(r.pick(STATE));
+    Text(a.zip, sizeof a.zip).num(r.next(99000) + 1000, 5);
+    for (char* phone : {a.hphone, a.wphone}) {
+        Text t(phone, sizeof a.hphone);
+        t.add("0");
+        t.num(r.next(9000) + 1000, 4);
+        t.add("-");
+        t.num(r.next(9000000) + 1000000, 7);
+    }
     a.bdate = civil_from_days(kDay1930 + r.next(27000));
     a.has_memo = n % 10 == 0;
     if (a.has_memo) {
-        const char* t1 = r.pick(SENT);
-        const char* t2 = r.pick(SENT);
-        std::snprintf(a.memo, sizeof a.memo, "Notiz %u: %s %s", n, t1, t2);
+        Text t(a.memo, sizeof a.memo);
+        t.add("Notiz ");
+        t.num(n);
+        t.add(": ");
+        t.add(r.pick(SENT));
+        t.add(" ");
+        t.add(r.pick(SENT));
     }
 }
 
@@ -271,7 +308,7 @@ void replace_text(zam::FieldBinding& field, char* value, const char* text) {
     zam::fetch_fields({&field});
     zam::check_field_lock(field);
     zam::before_change(*field.table);
-    std::snprintf(value, field.value_size, "%s", text);
+    Text(value, field.value_size).add(text);
     zam::store_field(field);
 }
 // REPLACE comment WITH text: the memo's text goes into its buffer in file
