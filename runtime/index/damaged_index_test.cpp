@@ -163,6 +163,39 @@ TEST_F(DamagedIndex, RandomDamageNeverCrashes) {
   }
 }
 
+// A walk that the table engine repeats step by step (SET DELETED ON, every
+// record deleted) over a parent that names its children twice must still
+// come to an end.
+TEST_F(DamagedIndex, StepwiseWalkOverRepeatedChildrenEnds) {
+  std::vector<Row> rows;
+  for (int i = 0; i < 1000; ++i) rows.push_back({"K" + std::to_string(100000 + i), "", 0, true});
+  write_test_table(rows);
+  use_table(t_.def);
+  index_on(0, t_.by_name, t_.def);
+  close_table(t_.def);
+  std::vector<std::uint8_t> f = file_bytes("name.zix");
+  std::uint32_t r = ix_get32(f.data() + 8);
+  std::uint8_t* p = f.data() + r;
+  // Every entry but the last names the second child; the last the end.
+  for (int k = 1; k < page_count(p); ++k) ix_put32(page_entry(p, 19, k), ix_get32(page_entry(p, 19, 2)));
+  put_file("name.zix", f);
+  for (int variant = 0; variant < 2; ++variant) {
+    ProcessEndCapture end;
+    bool ended = end.run([&] {
+      settings.deleted_on = 1;
+      use_table(t_.def);
+      set_index(t_.by_name, t_.def);
+      if (variant == 0) go_top(t_.def);
+      else go_bottom(t_.def);
+      EXPECT_EQ(eof(&t_.def), 1);
+      close_table(t_.def);
+    });
+    if (ended) EXPECT_EQ(end.error(), 286);
+    settings.deleted_on = 0;
+    if (t_.def.work_area) end.run([&] { close_table(t_.def); });
+  }
+}
+
 TEST_F(DamagedIndex, OpenCheckRaises282) {
   ProcessEndCapture end;
   std::vector<std::uint8_t> f = good;

@@ -40,6 +40,10 @@ struct IndexControlBlock {
   std::uint16_t lock_held = 0;      // this program holds the shared-mode lock
   std::uint16_t path_depth = 0;     // entries on page_path x 4
   std::uint32_t page_path[kMaxPathEntries] = {};
+  // path_position[d]: the entry of page_path[d - 1] that led to page_path[d],
+  // so walking the leaves moves strictly forward (or backward) even where a
+  // damaged parent names one child twice.
+  std::uint16_t path_position[kMaxPathEntries] = {};
   // Derived at opening: key bytes in the file and the type's comparison.
   std::uint16_t key_length = 0;     // entry size - 8
   std::uint16_t key_type = 0;

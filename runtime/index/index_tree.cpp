@@ -30,13 +30,14 @@ bool page_sound(const IndexControlBlock& icb, const std::uint8_t* p) {
   return true;
 }
 
-bool push(IndexControlBlock& icb, std::uint32_t offset) {
+bool push(IndexControlBlock& icb, std::uint32_t offset, std::uint16_t position = 0) {
   std::uint32_t d = depth(icb) + 1;
   if (d > kMaxDepth) {
     runtime_error(286);
     return false;
   }
   icb.page_path[d] = offset;
+  icb.path_position[d] = position;
   set_depth(icb, d);
   return true;
 }
@@ -60,7 +61,7 @@ bool descend_edge(IndexControlBlock& icb, bool last) {
       return true;
     }
     std::uint16_t k = last ? page_count(p) : 1;
-    if (!push(icb, entry_pointer(page_entry(p, entry_size(icb), k)))) return false;
+    if (!push(icb, entry_pointer(page_entry(p, entry_size(icb), k)), k)) return false;
   }
 }
 
@@ -85,13 +86,16 @@ std::uint16_t position_of_child(const IndexControlBlock& icb, const std::uint8_t
 bool step_leaf(IndexControlBlock& icb, bool forward) {
   if (!spend_step(icb)) return false;
   std::uint32_t saved[kMaxPathEntries];
+  std::uint16_t saved_pos[kMaxPathEntries];
   std::memcpy(saved, icb.page_path, sizeof saved);
+  std::memcpy(saved_pos, icb.path_position, sizeof saved_pos);
   std::uint16_t saved_depth = icb.path_depth;
   std::uint32_t saved_leaf = icb.leaf_offset;
   for (;;) {
     std::uint32_t d = depth(icb);
     if (d <= 1) {  // the root itself: no neighbour
       std::memcpy(icb.page_path, saved, sizeof saved);
+      std::memcpy(icb.path_position, saved_pos, sizeof saved_pos);
       icb.path_depth = saved_depth;
       icb.leaf_offset = saved_leaf;
       return false;
@@ -100,6 +104,7 @@ bool step_leaf(IndexControlBlock& icb, bool forward) {
     std::uint32_t parent = icb.page_path[d - 1];
     set_depth(icb, d - 1);
     std::uint32_t next_child = 0;
+    std::uint16_t next_q = 0;
     {
       PageRef ref(icb, parent);
       const std::uint8_t* p = ref.data();
@@ -108,16 +113,26 @@ bool step_leaf(IndexControlBlock& icb, bool forward) {
         runtime_error(286);
         return false;
       }
-      std::uint16_t q = position_of_child(icb, p, child);
+      // The entry that led down here, if it still does; else search.
+      std::uint16_t q = icb.path_position[d];
+      if (q < 1 || q > page_count(p) || entry_pointer(page_entry(p, entry_size(icb), q)) != child)
+        q = position_of_child(icb, p, child);
       if (q == 0) {
         runtime_error(286);
         return false;
       }
       if (forward ? q >= page_count(p) : q <= 1) continue;  // go up one more level
-      next_child = entry_pointer(page_entry(p, entry_size(icb), forward ? q + 1 : q - 1));
+      next_q = static_cast<std::uint16_t>(forward ? q + 1 : q - 1);
+      next_child = entry_pointer(page_entry(p, entry_size(icb), next_q));
     }
-    if (!push(icb, next_child)) return false;
-    return descend_edge(icb, !forward);
+    if (!push(icb, next_child, next_q)) return false;
+    if (!descend_edge(icb, !forward)) return false;
+    if (icb.leaf_offset == saved_leaf) {
+      // The neighbour of a leaf is the leaf itself: a damaged parent.
+      runtime_error(286);
+      return false;
+    }
+    return true;
   }
 }
 
@@ -181,7 +196,7 @@ SearchResult tree_search(IndexControlBlock& icb, const EntryComparer& cmp, bool 
     if (hi > n) hi = n;  // every separator smaller: only in a damaged tree
     icb.branch_offset = off;
     icb.branch_position = static_cast<std::uint16_t>(hi);
-    if (!push(icb, entry_pointer(page_entry(p, es, hi)))) return r;
+    if (!push(icb, entry_pointer(page_entry(p, es, hi)), static_cast<std::uint16_t>(hi))) return r;
   }
 }
 
