@@ -127,9 +127,9 @@ const char* strategy_name(BuildStrategy s) {
 
 std::string report_note() {
   const BuildReport& r = last_build_report();
-  char b[128];
-  std::snprintf(b, sizeof b, "  (%s, %u entries, %u run files, %u merge passes)", strategy_name(r.strategy), r.items,
-                r.runs, r.merge_passes);
+  char b[192];
+  std::snprintf(b, sizeof b, "  (%s, %u entries, %u run files, %u merge passes; keys %.0f ms, sort %.0f ms)",
+                strategy_name(r.strategy), r.items, r.runs, r.merge_passes, r.collect_ms, r.sort_ms);
   return b;
 }
 

@@ -18,6 +18,7 @@
 #include "runtime/index/index_build.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -45,6 +46,10 @@
 namespace zam {
 
 namespace {
+
+double ms_between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 constexpr std::size_t kMaxRuns = 50;
 constexpr std::size_t kMemoryMargin = 512 * 1024;
@@ -348,11 +353,14 @@ struct Build {
     KeyArea ka{keys, kl, kl, type};
     (void)n_expected;
     std::size_t count = 0;
+    auto t0 = std::chrono::steady_clock::now();
     for (;;) {
       NextKey k = next();
       if (k.end) break;
       if (count == batch) {
+        auto ts = std::chrono::steady_clock::now();
         sort_items(items, count, ka, scratch);
+        report.sort_ms += ms_between(ts, std::chrono::steady_clock::now());
         // The items area serves as the run's write buffer after the keys
         // are copied out: write from the merge area instead.
         write_run(items, count, ka, merge_mem, merge_reserve);
@@ -365,7 +373,10 @@ struct Build {
       items[count] = {key_prefix(type, dst, kl), k.recno, static_cast<std::uint32_t>(count)};
       ++count;
     }
+    auto t1 = std::chrono::steady_clock::now();
+    report.collect_ms = ms_between(t0, t1) - report.sort_ms;
     sort_items(items, count, ka, scratch);
+    report.sort_ms += ms_between(t1, std::chrono::steady_clock::now());
     if (runs.empty()) {
       for (std::size_t i = 0; i < count; ++i) em.add(items[i].recno, ka.key(items[i]));
       return;
@@ -392,6 +403,7 @@ struct Build {
 
   // Table in memory: the data area in one transfer, keys sorted in place.
   void table_in_memory(std::uint32_t records, Emitter& em) {
+    auto t0 = std::chrono::steady_clock::now();
     std::uint16_t reclen = area->header.record_length;
     std::size_t data_bytes = std::size_t(records) * reclen;
     auto* items = reinterpret_cast<SortItem*>(mem + data_bytes);
@@ -409,7 +421,10 @@ struct Build {
     KeyArea ka{data + d->field_binding->record_offset, reclen, kl, type};
     for (std::uint32_t i = 0; i < records; ++i)
       items[i] = {key_prefix(type, ka.base + std::size_t(i) * reclen, kl), i + 1, i};
+    auto t1 = std::chrono::steady_clock::now();
+    report.collect_ms = ms_between(t0, t1);
     sort_items(items, records, ka, scratch);
+    report.sort_ms = ms_between(t1, std::chrono::steady_clock::now());
     for (std::uint32_t i = 0; i < records; ++i) em.add(items[i].recno, ka.key(items[i]));
   }
 };

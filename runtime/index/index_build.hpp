@@ -60,6 +60,8 @@ struct BuildReport {
   std::uint32_t items = 0;        // entries written, end marker included
   std::uint32_t runs = 0;         // run files written
   std::uint32_t merge_passes = 0; // intermediate merge passes
+  double collect_ms = 0;          // gathering keys (next_key / reading the table)
+  double sort_ms = 0;             // sorting batches
 };
 const BuildReport& last_build_report();
 
