@@ -282,17 +282,22 @@ void save_and_leave(Editor& e) {
 }
 
 void abort_edit(Editor& e) {
+    // A loaded line counts as a change once written back (End loads it).
+    write_back(e);
     if (!e.changed || (!e.full_screen && settings.status_on == 0)) {
         e.leave = true;
         return;
     }
     const std::uint16_t hold = settings.status_hold;
     settings.status_hold = 1;
-    show_message(e, "Edit abbrechen (J/N)? ");
-    const char* q = "Edit abbrechen (J/N)? ";
+    const char* question = "Edit abbrechen (J/N)? ";
+    show_message(e, question);
+    const int width = e.full_screen ? 79 : e.message_width;
+    int len = static_cast<int>(std::strlen(question));
+    if (len > width - 1) len = width - 1;
     const int col = e.full_screen ? 0 : e.area_left;
     const int row = e.full_screen ? 0 : e.message_row;
-    set_cursor_position(static_cast<uint16_t>(row), static_cast<uint16_t>(col + std::strlen(q)));
+    set_cursor_position(static_cast<uint16_t>(row), static_cast<uint16_t>(col + len));
     const std::uint16_t answer = wait_key();
     settings.status_hold = e.full_screen ? hold : 0;
     if (answer == 'J' || answer == 'j') {

@@ -160,7 +160,8 @@ TEST_F(MemoForms, WindowWithStatusOnUsesItsLastRowForMessages) {
         keys({key::end, key::esc});
     });
     step([&] {
-        EXPECT_EQ(row_from(13, 20, 20), "Edit abbrechen (J/N)?");
+        EXPECT_EQ(row_from(13, 20, 20), "Edit abbrechen (J/N)");  // cut to the window
+        EXPECT_EQ(cursor(), (std::pair<int, int>{13, 39}));
         EXPECT_EQ(cell_attr(13, 20), settings.enhanced_color);
         EXPECT_EQ(cell_char(13, 19), ' ');  // only the window's width
         keys({'j'});

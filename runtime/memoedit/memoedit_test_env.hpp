@@ -100,6 +100,7 @@ protected:
         })) << "error " << end_.error();
     }
     void TearDown() override {
+        EXPECT_EQ(next_, steps_.size()) << "not every step ran: the editor left early";
         headless_on_exhausted(nullptr);
         end_.run([] { close_databases(); });
         reset_close_registry();
