@@ -46,6 +46,11 @@ void program_exit(std::uint8_t code) {
     end_process_now(code);
 }
 
+void close_registered_for_stop() {
+    reporting = true;
+    if (exit_close_hook) exit_close_hook();
+}
+
 void end_process_now(std::uint8_t code) {
     run_display_shutdown();
     gate_call().terminate(code);

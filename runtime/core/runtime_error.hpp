@@ -4,8 +4,9 @@
 // States: running -> (runtime_error) reporting -> ended;
 //         running -> (QUIT, main procedure returns: program_exit) closing
 //                    registered objects -> ended;
-//         running -> (stack check fails, runtime/core/stack_check.hpp) ended
-//                    without closing.
+//         running -> (stack check fails, runtime/core/stack_check.hpp)
+//                    closing registered objects (close_registered_for_stop,
+//                    errors silenced) -> ended with 254.
 // The reporting flag is never cleared: after the first runtime error every
 // later runtime_error call returns at once, so the close routines that run
 // during program end cannot start a second report.
@@ -55,6 +56,11 @@ bool error_reporting();
 // Ends the program with `code` (0 to 255) after the exit hook and the
 // closing of every registered object.
 [[noreturn]] void program_exit(std::uint8_t code);
+
+// Closes every registered object (exit_close_hook) with runtime errors
+// silenced: the reporting flag is set first, so a failing close returns
+// instead of reporting.  Used by the stack overflow stop.
+void close_registered_for_stop();
 
 // Ends the process at once with `code` (display shutdown, then DOS 4Ch
 // through the plain gate): no hook runs and nothing is closed.

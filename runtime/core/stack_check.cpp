@@ -37,6 +37,14 @@ void stack_check(std::uint32_t frame_bytes) {
 }
 
 void stack_overflow() {
+    // Exclusive tables keep their record count and the last changed record
+    // only in memory until they are closed: close the registered objects
+    // first, or those records would be lost.  The margin below the check
+    // leaves room for the close routines.  A close that fails must not turn
+    // this end into a runtime error report with another exit code.  While a
+    // report (or an earlier stop) is already closing, the closing is not
+    // started again: an overflow inside a close routine ends at once.
+    if (!error_reporting()) close_registered_for_stop();
     run_display_shutdown();
     // "Stapel-Überlauf" in code page 437 (Ü = 9Ah).
     gate_call().display_string("\r\nStapel-\x9A" "berlauf");

@@ -30,7 +30,7 @@ void runaway(int n) {
 
 void note_close(void*) { closed = true; }
 
-TEST(StackCheck, RunawayRecursionStopsWithCode254AndClosesNothing) {
+TEST(StackCheck, StackOverflowClosesRegisteredTablesBeforeEnding254) {
     ProcessEndCapture end;
     reset_close_registry();
     close_at_exit_init();
@@ -44,7 +44,7 @@ TEST(StackCheck, RunawayRecursionStopsWithCode254AndClosesNothing) {
     EXPECT_EQ(end.exit_code(), 254);
     EXPECT_EQ(end.output(), "\r\nStapel-\x9A" "berlauf");
     EXPECT_GT(depth, 1000) << "it ran deep into the real stack first";
-    EXPECT_FALSE(closed);
+    EXPECT_TRUE(closed) << "open tables are closed, so their records and counts stay";
     EXPECT_FALSE(hooked);
     EXPECT_TRUE(restored) << "the terminal is restored on this way out too";
     display_shutdown_hook = [] {};

@@ -167,7 +167,7 @@ void pack_table(TableDef& table) {
     }
     flush_record(area);
     if (area.header.record_count == 0) {
-        write_header(area);
+        write_header_checked(area);
         return;
     }
     // Changed cache blocks reach the old file first: it is complete on disk
@@ -326,7 +326,7 @@ void pack_table(TableDef& table) {
     area.header.record_count = kept;
     area.recno = kept > 0 ? 1 : kNoRecord;
     area.bof = 0;
-    write_header(area);
+    write_header_checked(area);
 
     if (area.index_count != 0) {
         index_rebuild_hook(table);  // rebuilds, keeps the controlling index, goes top

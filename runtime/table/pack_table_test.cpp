@@ -259,6 +259,44 @@ TEST_F(PackTableTest, ShortWriteAtAnyPointIsError28WithOldFilesUnchanged) {
     EXPECT_TRUE(clean);
 }
 
+// The packed table's header (its new record count) is written after the
+// renames; a failure there used to pass unreported, leaving a table whose
+// header still counted the deleted records.
+TEST_F(PackTableTest, PackHeaderWriteFailureIsReportedNotIgnored) {
+    build_table(adr, 40);
+    const std::string table = read_file("ADR.dbf");
+    const std::string memo = read_file("ADR.dbt");
+    int writes = 0;
+    {
+        use_table(adr.def);
+        ScopedDosServices<DosFaults> count;
+        EXPECT_EQ(runtime_error_in([&] { pack_table(adr.def); }), 0);
+        writes = count->calls(DosCall::write);
+        close_table(adr.def);
+    }
+    ASSERT_GT(writes, 1);
+    write_file("ADR.dbf", table);
+    write_file("ADR.dbt", memo);
+    for (std::uint16_t code : {std::uint16_t(5), std::uint16_t(0)}) {
+        SCOPED_TRACE(code);
+        use_table(adr.def);
+        int error = 0;
+        {
+            ScopedDosServices<DosFaults> faults;
+            if (code != 0)
+                faults->fail(DosCall::write, writes, code);
+            else
+                faults->short_write(writes, 3);  // the last write of PACK: the header
+            error = runtime_error_in([&] { pack_table(adr.def); });
+            EXPECT_TRUE(faults->fired());
+        }
+        EXPECT_EQ(error, code != 0 ? 5 : 294);
+        close_table(adr.def);
+        write_file("ADR.dbf", table);
+        write_file("ADR.dbt", memo);
+    }
+}
+
 TEST_F(PackTableTest, WriteFaultIsItsDosCodeAndDamagedMemoIs266) {
     build_table(adr, 40);
     const std::string table = read_file("ADR.dbf");
