@@ -44,6 +44,33 @@ TEST_F(MemoMoving, LineDownAndUpScrollTheTextArea) {
     EXPECT_EQ(edit(), 0);
 }
 
+TEST_F(MemoMoving, SplitOnTheLastRowAndDeleteLineScrollTheTextArea) {
+    set_memo(numbered(10));
+    keys({key::down, key::down, key::down, key::end, key::left, key::enter});  // "Zeile " | "4"
+    step([&] {
+        EXPECT_EQ(row_from(5, 10, 40), "Zeile 2");
+        EXPECT_EQ(row_from(7, 10, 40), "Zeile");
+        EXPECT_EQ(row_from(8, 10, 40), "4");
+        EXPECT_EQ(cursor(), (std::pair<int, int>{8, 10}));
+        keys({key::up, key::up, key::enter});  // on row 1 ("Zeile 3" at column 0): rows below move down
+    });
+    step([&] {
+        EXPECT_EQ(row_from(5, 10, 40), "Zeile 2");
+        EXPECT_EQ(row_from(6, 10, 40), "");
+        EXPECT_EQ(row_from(7, 10, 40), "Zeile 3");
+        EXPECT_EQ(row_from(8, 10, 40), "Zeile");
+        EXPECT_EQ(cursor(), (std::pair<int, int>{7, 10}));
+        keys({key::ctrl_y, key::ctrl_y});  // "Zeile 3" and "Zeile" go; "5" and "Zeile 5" come into view
+    });
+    step([&] {
+        EXPECT_EQ(row_from(6, 10, 40), "");
+        EXPECT_EQ(row_from(7, 10, 40), "4");
+        EXPECT_EQ(row_from(8, 10, 40), "Zeile 5");
+        keys({key::esc, 'j'});
+    });
+    EXPECT_EQ(edit(), 0);
+}
+
 TEST_F(MemoMoving, PagingMovesByTextRowsLessTwoAndKeepsRowAndColumn) {
     // Rows 5-14 of a window with message row 15: last_row 9, pages of 7.
     set_memo(numbered(20));
