@@ -190,7 +190,9 @@ TEST_F(DamagedIndex, StepwiseWalkOverRepeatedChildrenEnds) {
       EXPECT_EQ(eof(&t_.def), 1);
       close_table(t_.def);
     });
-    if (ended) EXPECT_EQ(end.error(), 286);
+    if (ended) {
+      EXPECT_EQ(end.error(), 286);
+    }
     settings.deleted_on = 0;
     if (t_.def.work_area) end.run([&] { close_table(t_.def); });
   }
