@@ -51,6 +51,14 @@ const char* strategy_name(BuildStrategy s) {
     }
 }
 
+// How the last index build went: its strategy, and of its time the part
+// spent gathering keys and the part spent sorting (the rest writes the tree).
+void build_line(long records) {
+    const BuildReport& r = last_build_report();
+    std::printf("%-9s %9ld   (index build: %s, keys gathered in %.1f ms, sorted in %.1f ms)\n", "", records,
+                strategy_name(r.strategy), r.collect_ms, r.sort_ms);
+}
+
 // Runs `work` once and prints its line; `goal_ms` 0 = no goal.
 double phase(const char* workload, long size, const char* name, double goal_ms,
              const std::function<void()>& work) {
@@ -79,8 +87,7 @@ void database_workload(std::int32_t records, double goal_append, double goal_ind
     delete_test_files();
     phase("database", records, "append", goal_append, [&] { fill_test_table(plain_index, records, true); });
     phase("database", records, "index", goal_index, [] { build_plain_index(); });
-    std::printf("%-9s %9ld (index build: %s)\n", "", static_cast<long>(records),
-                strategy_name(last_build_report().strategy));
+    build_line(records);
     phase("database", records, "locate", goal_locate, [] { locate_x_record(); });
     check(settings.found_flag == 1, "LOCATE found the X record");
     check(recno_of(&test_table) == static_cast<std::uint32_t>(records) + 1, "LOCATE stopped on the X record");
@@ -94,8 +101,7 @@ void udf_workload(std::int32_t records, double goal_append, double goal_index) {
     delete_test_files();
     phase("udf-index", records, "append", goal_append, [&] { fill_test_table(function_index, records, false); });
     phase("udf-index", records, "index", goal_index, [] { build_function_index(); });
-    std::printf("%-9s %9ld (index build: %s)\n", "", static_cast<long>(records),
-                strategy_name(last_build_report().strategy));
+    build_line(records);
     check(record_count_of(&test_table) == static_cast<std::uint32_t>(records), "table holds N records");
     close_databases();
     IndexCheckResult r = check_index_file("testx.zix", kKeyCharacter);

@@ -229,6 +229,32 @@ TEST_F(Benchdemo, DatabaseTestFindsTheXRecordAsThe887thInKeyOrder) {
     EXPECT_EQ(entries[886].recno, 1001u);
 }
 
+// The table the database test leaves, read by an independent dBASE reader
+// (Debian's python3-dbf, installed by scripts/deps.sh).
+TEST_F(Benchdemo, AnIndependentReaderOpensTheDatabaseTestsTable) {
+    if (std::system("/usr/bin/python3 -c 'import dbf' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-dbf is not installed (scripts/deps.sh)";
+    ASSERT_TRUE(run({keys({'3'}), keys({key::enter}), keys({' '})}));
+    std::ofstream("read.py") << R"PY(
+import dbf, sys, warnings
+warnings.simplefilter('ignore')
+t = dbf.Table('test.dbf', codepage='cp437')
+t.open(dbf.READ_ONLY)
+info = [(n.upper(), chr(t.field_info(n)[0]), t.field_info(n)[1]) for n in t.field_names]
+recs = [r['ftext'] for r in t]
+print(info, len(recs), recs[0], recs[26], recs[999], recs[1000])
+)PY";
+    std::string out;
+    FILE* p = popen("/usr/bin/python3 read.py 2>&1", "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << out;
+    EXPECT_EQ(out, "[('FTEXT', 'C', 26)] 1001 ABCDEFGHIJKLMNOPQRSTUVWXYZ ABCDEFGHIJKLMNOPQRSTUVWXYZ "
+                   "LMNOPQRSTUVWXYZABCDEFGHIJK XXXXXXXXXXXXXXXXXXXXXXXXXX\n");
+}
+
 TEST_F(Benchdemo, IndexTestAfterTheDatabaseTestReplacesBothFiles) {
     ScopedFixedClock clock({2024, 5, 6, 1, 10, 20, 30, 0});
     std::vector<std::uint8_t> first_index;
