@@ -172,11 +172,16 @@ void backspace(Editor& e) {
     if (e.text_end == before) return;  // not joined (no room)
     e.current_line = previous;
     e.cursor_column = p;
-    if (e.cursor_row > 0) {
-        --e.cursor_row;
-        draw_rows_from(e, e.cursor_row, e.current_line);
-    } else {
+    const bool was_top = e.cursor_row == 0;
+    if (!was_top) --e.cursor_row;
+    // The joint may lie far right: show it at once (the offset adjustment
+    // before each key moves by only 8 columns).
+    const int offset = p > e.area_width ? round_up_8(p - e.area_width) : 0;
+    if (offset != e.h_offset || was_top) {
+        e.h_offset = offset;
         draw_text_area(e);
+    } else {
+        draw_rows_from(e, e.cursor_row, e.current_line);
     }
 }
 

@@ -238,6 +238,14 @@ TEST_F(MemoEditing, LinesLongerThan255FromTheMemoFileAreBroken) {
     EXPECT_EQ(stored_memo(), std::string(255, 'q') + "\r" + std::string(45, 'q') + "\rend");
 }
 
+TEST_F(MemoEditing, ALongLineWithoutRoomToBreakKeepsItsTail) {
+    settings.memo_capacity = 301;  // 300 characters and the zero: no room for a break
+    set_memo({std::string(300, 'q')});
+    keys({key::del, key::ctrl_w});
+    EXPECT_EQ(edit(), 0);
+    EXPECT_EQ(stored_memo(), std::string(299, 'q'));
+}
+
 TEST_F(MemoEditing, ReadOnlyAllowsOnlyPagingAndEsc) {
     settings.memo_read_only = 1;
     set_memo({"fest"});

@@ -134,6 +134,18 @@ TEST_F(MemoMoving, HorizontalScrollingInStepsOfEightOnLongLines) {
     EXPECT_EQ(edit(), 0);
 }
 
+TEST_F(MemoMoving, BackspaceJoinFarRightShowsTheJointAtOnce) {
+    set_memo({"eins", std::string(199, '-') + "|", "rest"});
+    keys({key::down, key::down, key::backspace});
+    step([&] {
+        // Column 200 in 40 columns: offset 168, the cursor on screen column 42.
+        EXPECT_EQ(cursor(), (std::pair<int, int>{6, 42}));
+        EXPECT_EQ(row_from(6, 10, 40), std::string(31, '-') + "|rest");
+        keys({key::esc, 'j'});
+    });
+    EXPECT_EQ(edit(), 0);
+}
+
 TEST_F(MemoMoving, CharacterLeftAtColumnZeroGoesToTheEndOfTheLineAbove) {
     set_memo({"oben", "unten"});
     keys({key::down, key::left});

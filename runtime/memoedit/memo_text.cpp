@@ -71,8 +71,9 @@ void write_back(Editor& e) {
     const std::uint32_t old_length = line_length(e, e.current_line);
     if (old_length > kLineMax) {
         // Only the first 255 characters were in the buffer: they replace
-        // those, the rest of the line stays as it was.
-        if (!replace_text(e, e.current_line, kLineMax, e.line, kLineMax))
+        // those (trailing blanks dropped as for any line), the rest of the
+        // line stays as it was.
+        if (!replace_text(e, e.current_line, kLineMax, e.line, static_cast<std::uint32_t>(buffer_length(e))))
             draw_row(e, e.cursor_row, e.current_line);
         return;
     }
