@@ -37,7 +37,7 @@ namespace zam::adr {
 
 namespace {
 
-constexpr std::uint16_t kEsc = 27;
+constexpr std::uint16_t kEscKey = 27;
 
 // RESTORE FROM BOOK.MEM ADDITIVE of `whatport`.  The value is read into a
 // buffer of a character value's size, so a longer stored value cannot stop
@@ -198,7 +198,7 @@ void main_menu() {
             prompt_add(item.prompt, item.message);
         }
         menu_to(choice);
-        if (last_key_code() == kEsc) choice = 11;
+        if (last_key_code() == kEscKey) choice = 11;
         menu_action(choice);
     }
 }
@@ -210,7 +210,7 @@ void menu_action(int choice) {
         clear_edit_copies();
         show_edit_gets();
         read_gets();
-        if (last_key_code() != kEsc) {
+        if (last_key_code() != kEscKey) {
             std::strcpy(new_record, "J");
             save_question();
             std::strcpy(new_record, "N");
@@ -220,7 +220,7 @@ void menu_action(int choice) {
         cursor_on();
         show_edit_gets();
         read_gets();
-        if (last_key_code() != kEsc) {
+        if (last_key_code() != kEscKey) {
             std::strcpy(new_record, "N");
             save_question();
         }
@@ -275,6 +275,11 @@ void menu_action(int choice) {
 void say(std::uint16_t row, std::uint16_t col, const char* text) {
     set_cursor_position(row, col);
     say_at(text);
+}
+
+void prompt_at(std::uint16_t row, std::uint16_t col, const char* text) {
+    set_cursor_position(row, col);
+    prompt_add(text);
 }
 
 void colour(const char* standard, const char* enhanced) {

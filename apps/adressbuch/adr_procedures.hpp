@@ -56,6 +56,11 @@ void reindex_all();
 void printer_port_dialog();
 
 // Screen helpers of the program ------------------------------------------
+// SPACE(80): clears a message row.
+inline constexpr const char* blank_row =
+    "                                                                                ";
+// @ row,col PROMPT text (no message).
+void prompt_at(std::uint16_t row, std::uint16_t col, const char* text);
 // @ row,col SAY text.
 void say(std::uint16_t row, std::uint16_t col, const char* text);
 // SET COLOR TO standard[, enhanced] - only in colour mode.

@@ -22,8 +22,6 @@ namespace zam::adr {
 
 namespace {
 
-const char kBlankRow[] = "                                                                                ";
-
 // FOUND() := not (BOF() or EOF() or the table is empty).
 void set_found() {
     settings.found_flag =
@@ -114,11 +112,6 @@ const ReportForm phone_list{
 
 int continuation_frame;  // identifies our continuation in the table
 
-void prompt_at(std::uint16_t row, std::uint16_t col, const char* text) {
-    set_cursor_position(row, col);
-    prompt_add(text);
-}
-
 }  // namespace
 
 void print_labels() {
@@ -134,7 +127,7 @@ void print_labels() {
     settings.print_on = was_printing;
     clear_continuation(book, &continuation_frame);
     settings.console_on = 1;
-    say(22, 0, kBlankRow);
+    say(22, 0, blank_row);
 }
 
 void print_phone_list() {
@@ -151,7 +144,7 @@ void print_phone_list() {
     clear_continuation(book, &continuation_frame);
     eject();
     settings.console_on = 1;
-    say(22, 0, kBlankRow);
+    say(22, 0, blank_row);
 }
 
 void print_dialog() {

@@ -30,7 +30,6 @@ const EditPair kCharCopies[] = {
     {&hphone, edit_hphone, 13}, {&wphone, edit_wphone, 13},
 };
 
-const char kBlankRow[] = "                                                                                ";
 
 }  // namespace
 
@@ -120,7 +119,7 @@ void show_edit_gets() {
 }
 
 void save_question() {
-    say(22, 0, kBlankRow);
+    say(22, 0, blank_row);
     say(22, 1, "Speichern (J/N): ");
     GetOptions answer;
     answer.picture = "!";
@@ -137,7 +136,7 @@ std::uint16_t check_birthday(void*) {
     if (std::strcmp(text, "  .  .  ") == 0) {
         say(22, 0, "ungültiges Datum."_cp437);
         inkey_timeout(5);
-        say(22, 0, kBlankRow);
+        say(22, 0, blank_row);
         return 0;
     }
     return 1;

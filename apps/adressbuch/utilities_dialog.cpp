@@ -18,17 +18,6 @@
 
 namespace zam::adr {
 
-namespace {
-
-const char kBlankRow[] = "                                                                                ";
-
-void prompt_at(std::uint16_t row, std::uint16_t col, const char* text) {
-    set_cursor_position(row, col);
-    prompt_add(text);
-}
-
-}  // namespace
-
 void utilities_dialog() {
     ScreenHandle saved = save_screen_region(5, 45, 13, 64);
     std::int16_t choice = 1;
@@ -64,7 +53,7 @@ void pack_dialog() {
     say(22, 0, "Bitte warten, Datei wird verdichtet..");
     pack_table(book);
     memo_file_spelling();
-    say(22, 0, kBlankRow);
+    say(22, 0, blank_row);
 }
 
 void reindex_all() {
@@ -80,7 +69,7 @@ void reindex_all() {
         set_index(index, book);
         go_top(book);
     }
-    say(22, 0, kBlankRow);
+    say(22, 0, blank_row);
     close_indexes(book);
     for (int order = 1; order <= index_count; ++order) set_index(index_by_order(order), book);
     set_order(book, 1);
