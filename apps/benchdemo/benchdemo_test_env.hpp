@@ -108,6 +108,7 @@ protected:
     }
     void TearDown() override {
         headless_on_exhausted(nullptr);
+        keyboard_reset();
         end_.run([] { close_databases(); });
         reset_close_registry();
         prompt_release();
