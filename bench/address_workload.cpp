@@ -18,7 +18,8 @@
 // memory.  Beside the workload, in the same run:
 //   limit-sort-name-keys  std::sort of the same 51-byte name keys (before the
 //                         workload, so its memory is given back first)
-//   fill-engine           fill without the generator's share
+//   fill-engine           fill without the generator's share (the generator
+//                         timed alone over the same N records)
 //   index-name-<strategy> the name index built once with each build strategy
 //                         forced (into a separate file)
 //   on a copy of the filled table (taken after fill, untimed), after close:
@@ -500,18 +501,31 @@ int main(int argc, char** argv) {
         phase("limit-sort-name-keys", ms_since(t));
     }
 
+    // The generator alone, the same N records: fill-engine is fill without
+    // it.  (Timing it inside fill would add two clock reads per record.)
+    double generator_ms = 0;
+    {
+        Rand r;
+        Address x{};
+        unsigned sum = 0;
+        auto g = Clock::now();
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            generate(r, i, x);
+            sum += static_cast<unsigned char>(x.lname[0]) + x.bdate.day;
+        }
+        generator_ms = ms_since(g);
+        if (sum == 0) std::printf("(generator produced nothing)\n");
+    }
+
     // 1. fill
     Rand gen;
     Address a{};
-    double generator_ms = 0;
     auto t = Clock::now();
     zam::create_table(book.def, "ADR.DBF");
     zam::set_table_name(book.def, "ADR.DBF");
     zam::use_table(book.def);
     for (std::uint32_t i = 1; i <= n; ++i) {
-        const auto g = Clock::now();
         generate(gen, i, a);
-        generator_ms += ms_since(g);
         zam::append_blank(book.def);
         replace_text(book.fname, book.fname.value, a.fname);
         replace_text(book.lname, book.lname.value, a.lname);
@@ -527,7 +541,7 @@ int main(int argc, char** argv) {
     const double fill_ms = ms_since(t);
     phase("fill", fill_ms, "", true);
     char note[128];
-    std::snprintf(note, sizeof note, "(generator ms=%.0f left out)", generator_ms);
+    std::snprintf(note, sizeof note, "(the generator alone ms=%.0f left out)", generator_ms);
     phase("fill-engine", fill_ms - generator_ms, note);
     const double peak_after_fill = peak_mib();
 
