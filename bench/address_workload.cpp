@@ -375,9 +375,9 @@ const char* strategy_name(zam::BuildStrategy s) {
 }
 std::string build_note() {
     const zam::BuildReport& r = zam::last_build_report();
-    char b[128];
-    std::snprintf(b, sizeof b, "(%s, %u entries, %u run files, %u merge passes)", strategy_name(r.strategy),
-                  r.items, r.runs, r.merge_passes);
+    char b[160];
+    std::snprintf(b, sizeof b, "(%s, %u entries, %u run files, %u merge passes; keys gathered ms=%.0f, sorted ms=%.0f)",
+                  strategy_name(r.strategy), r.items, r.runs, r.merge_passes, r.collect_ms, r.sort_ms);
     return b;
 }
 
