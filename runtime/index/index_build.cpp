@@ -406,7 +406,10 @@ struct Build {
     auto t0 = std::chrono::steady_clock::now();
     std::uint16_t reclen = area->header.record_length;
     std::size_t data_bytes = std::size_t(records) * reclen;
-    auto* items = reinterpret_cast<SortItem*>(mem + data_bytes);
+    // The sort items follow the records, aligned for their own type (the
+    // records' total length is any multiple of the record length).
+    std::size_t items_at = (data_bytes + alignof(SortItem) - 1) / alignof(SortItem) * alignof(SortItem);
+    auto* items = reinterpret_cast<SortItem*>(mem + items_at);
     auto* scratch = items + records;
     std::uint8_t* data = mem;
     std::uint32_t got = 0;
@@ -498,7 +501,7 @@ void index_on(std::int16_t unique, IndexDescriptor& index, TableDef& table) {
   std::size_t avail = index_largest_free();
   avail = avail > kMemoryMargin * 2 ? avail - kMemoryMargin : avail / 2;
   if (memory_cap && avail > memory_cap) avail = memory_cap;
-  std::size_t table_need = std::size_t(records) * area.header.record_length + 2 * n * sizeof(SortItem);
+  std::size_t table_need = std::size_t(records) * area.header.record_length + alignof(SortItem) + 2 * n * sizeof(SortItem);
   std::size_t key_need = n * (2 * sizeof(SortItem) + kl);
 
   // DOS transfers and run files count bytes in 32 bits.
