@@ -182,7 +182,10 @@ TEST_F(Adressbuch, AddingAndChangingKeepTheFourIndexesSound) {
         text("Hamburg");
         keys({key::enter, key::enter, key::enter, key::enter, key::enter});
     });
-    step([&] { text("J"); });
+    step([&] {
+        EXPECT_EQ(row_text(22), " Speichern (J/N): J") << "the last answer is offered";
+        keys({key::enter});
+    });
     step([&] {
         EXPECT_EQ(cells(13, 17, 7), "Hamburg");
         keys({key::esc});
