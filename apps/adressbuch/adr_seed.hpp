@@ -4,6 +4,7 @@
 // start).  Header-only; used by the tests and the benchmark tool.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/adressbuch/adr_data.hpp"
@@ -24,6 +25,13 @@ struct Address {
     DateValue bdate{1, 1, 1970};
     std::string memo;  // "" = none
     bool deleted = false;
+
+    Address(std::string first, std::string last, std::string street = "", std::string town = "",
+            std::string country = "", std::string postcode = "", std::string home = "", std::string work = "",
+            DateValue born = DateValue{1, 1, 1970}, std::string remark = "", bool is_deleted = false)
+        : fname(std::move(first)), lname(std::move(last)), addres(std::move(street)), city(std::move(town)),
+          state(std::move(country)), zip(std::move(postcode)), hphone(std::move(home)), wphone(std::move(work)),
+          bdate(born), memo(std::move(remark)), deleted(is_deleted) {}
 };
 
 inline void put_text(FieldBinding& f, const std::string& utf8) {
