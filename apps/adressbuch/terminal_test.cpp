@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -86,6 +89,54 @@ public:
         }
         return s;
     }
+    // Foreground and background (ANSI numbers, 8-15 bright; -1 default) of
+    // the cells of one row, from capture-pane -e.
+    std::vector<std::pair<int, int>> colours(int row) {
+        // The attributes carry over from one line of the capture to the next.
+        std::istringstream in(run(tmux() + " capture-pane -t z -p -e -N"));
+        std::string line;
+        std::vector<std::pair<int, int>> cells;
+        int fg = -1, bg = -1;
+        bool bold = false;
+        for (int r = 0; r <= row && std::getline(in, line); ++r) {
+            cells.clear();
+            for (size_t i = 0; i < line.size();) {
+                unsigned char b = static_cast<unsigned char>(line[i]);
+                if (b == 0x1B && i + 1 < line.size() && line[i + 1] == '[') {
+                    size_t j = i + 2;
+                    std::vector<int> ps{0};
+                    while (j < line.size() && (std::isdigit(static_cast<unsigned char>(line[j])) || line[j] == ';')) {
+                        if (line[j] == ';') ps.push_back(0);
+                        else ps.back() = ps.back() * 10 + (line[j] - '0');
+                        ++j;
+                    }
+                    for (size_t k = 0; j < line.size() && line[j] == 'm' && k < ps.size(); ++k) {
+                        const int p = ps[k];
+                        if (p == 0) fg = bg = -1, bold = false;
+                        else if (p == 1) bold = true;
+                        else if (p == 22) bold = false;
+                        else if (p >= 30 && p <= 37) fg = p - 30;
+                        else if (p == 39) fg = -1;
+                        else if (p >= 40 && p <= 47) bg = p - 40;
+                        else if (p == 49) bg = -1;
+                        else if (p >= 90 && p <= 97) fg = p - 90 + 8;
+                        else if (p >= 100 && p <= 107) bg = p - 100 + 8;
+                        else if ((p == 38 || p == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
+                            (p == 38 ? fg : bg) = ps[k + 2];
+                            k += 2;
+                        }
+                    }
+                    i = j + 1;
+                    continue;
+                }
+                int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+                i += static_cast<size_t>(len);
+                cells.push_back({fg >= 0 && fg < 8 && bold ? fg + 8 : fg, bg});
+            }
+        }
+        cells.resize(80, {-1, -1});
+        return cells;
+    }
     void send(const std::string& keys) { run(tmux() + " send-keys -t z " + keys); }
     void type(const std::string& text) { send("-l '" + text + "'"); }
 
@@ -133,6 +184,11 @@ TEST(AdressbuchTerminal, MainPathsInAnEightyByTwentyFiveWindow) {
     EXPECT_SHOWS(w, 17, 32, "Tel. gesch. ");
     EXPECT_SHOWS(w, 19, 2, "└──");  // row 20 is the shadow
     EXPECT_SHOWS(w, 22, 0, "▓▓▓▓");
+    // Colours: the title BG+/R, the labels BG+/B, the title box 4Fh (ANSI
+    // numbers: cyan 6, red 1, blue 4, white 7; +8 bright).
+    EXPECT_EQ(w.colours(2)[3], std::make_pair(14, 1));
+    EXPECT_EQ(w.colours(2)[2], std::make_pair(15, 1));
+    EXPECT_EQ(w.colours(7)[5], std::make_pair(14, 4));
     for (const char* f : {"ADR.DBF", "ADR.DBT", "NAME.ZIX", "ORT.ZIX", "LAND.ZIX", "PLZ.ZIX"})
         EXPECT_TRUE(std::filesystem::exists(dir.path + "/" + f)) << f;
 
