@@ -1,7 +1,11 @@
 // Memo text buffers: allocation, loading and saving (see memo_buffer.hpp).
 #include "runtime/table/memo_buffer.hpp"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
+
+#include "runtime/core/gate.hpp"
 
 #include "runtime/core/settings.hpp"
 #include "runtime/table/field_transfer.hpp"
@@ -56,6 +60,52 @@ std::uint32_t to_file_form(std::uint8_t* text, std::uint32_t length) {
     }
     text[length] = kMemoEnd;
     return length + 1;
+}
+
+// Shared memo files: the end of the file is found and the new memo written
+// under a lock of one byte far beyond any data (the offset of the tables'
+// lock region, in the memo file), or two programs appending memos at the
+// same moment would both place theirs at the same end block and one memo
+// would be lost.  The holder keeps it only for one seek and two writes, so
+// a refusal is waited out; a lock that never comes (a holder stuck for ten
+// seconds) is runtime error 33, lock violation.  The lock goes with the
+// handle, so a program killed while holding it blocks no one.
+constexpr std::uint32_t kMemoEndLock = 1000000000u;
+constexpr int kMemoEndLockTries = 10000;  // 1 ms apart
+constexpr int kErrorLockViolation = 33;
+
+class MemoEndLock {
+public:
+    MemoEndLock(std::uint16_t handle, bool shared) : handle_(handle) {
+        if (!shared) return;
+        for (int tries = 0; tries < kMemoEndLockTries; ++tries) {
+            const DosStatus st = gate_call().lock_region(handle_, kMemoEndLock, 1);
+            if (st.error == 0) {
+                held_ = true;
+                return;
+            }
+            if (st.error != kErrorLockViolation) return;  // no locking here: go on unlocked
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        failed_ = true;
+        memo_dos::fail(kErrorLockViolation);  // returns only while a report runs
+    }
+    ~MemoEndLock() {
+        if (held_) gate_call().unlock_region(handle_, kMemoEndLock, 1);
+    }
+    MemoEndLock(const MemoEndLock&) = delete;
+    MemoEndLock& operator=(const MemoEndLock&) = delete;
+    bool failed() const { return failed_; }
+
+private:
+    std::uint16_t handle_;
+    bool held_ = false;
+    bool failed_ = false;
+};
+
+bool table_is_shared(const MemoField& field) {
+    return field.table != nullptr && field.table->work_area != nullptr &&
+           field.table->work_area->shared == 1;
 }
 
 }  // namespace
@@ -169,7 +219,10 @@ std::uint32_t memo_save(MemoField& field) {
     auto bytes = static_cast<std::uint32_t>(memo_round_up(std::uint64_t{length} + 1));
     bool at_end = false;
     std::uint32_t block = buffer->block;
-    if (block == 0 || buffer->loaded_length < length) {
+    const bool moves = block == 0 || buffer->loaded_length < length;
+    MemoEndLock end_lock(buffer->file_handle, moves && table_is_shared(field));
+    if (end_lock.failed()) return block;
+    if (moves) {
         // A new place after the last whole block: files written by other
         // programs end inside their last memo's block.
         const std::uint64_t size = memo_file_size(buffer->file_handle);
