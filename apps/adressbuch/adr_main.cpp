@@ -129,19 +129,12 @@ void prepare_files() {
         say(22, 0, "                                                                                ");
         say(22, 0, "Erzeuge --<ADR.DBF>--");
         create_table(book, table_file_name);
-        memo_file_spelling();
     }
     use_table(book);
     for (int order = 1; order <= index_count; ++order)
         if (!file_exists(index_upper_name(order))) build_index(order);
     close_databases();
     pop_screen();
-}
-
-void memo_file_spelling() {
-    char memo_name[kCharBufferSize];
-    memo_file_name(table_file_name, memo_name, sizeof memo_name);
-    if (std::strcmp(memo_name, "ADR.DBT") != 0) gate_call().rename(memo_name, "ADR.DBT");
 }
 
 void open_files() {

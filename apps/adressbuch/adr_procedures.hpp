@@ -15,11 +15,6 @@ void adressbuch_main(const char* command_tail);
 // Creates ADR.DBF and the missing indexes, with "Erzeuge --<...>--" on row
 // 22, which is restored afterwards.  The table is closed again.
 void prepare_files();
-// RENAME of the memo file to "ADR.DBT": the table engine names it after the
-// table with ".dbt", and other dBASE programs on a case-sensitive file system
-// look for the memo file of "ADR.DBF" under "ADR.DBT".  Called after CREATE
-// and PACK; the engine finds the file under either spelling.
-void memo_file_spelling();
 // Opens ADR.DBF with its four indexes in order 1 at the top.
 void open_files();
 // The menu loop; never returns (choice 11 / Esc quits).

@@ -81,7 +81,6 @@ inline void seed_addresses(const std::vector<Address>& rows) {
         if (a.deleted) delete_record(book);
     }
     close_table(book);
-    memo_file_spelling();
 }
 
 }  // namespace zam::adr::testing

@@ -52,7 +52,6 @@ void pack_dialog() {
     colour("BG/B");
     say(22, 0, "Bitte warten, Datei wird verdichtet..");
     pack_table(book);
-    memo_file_spelling();
     say(22, 0, blank_row);
 }
 

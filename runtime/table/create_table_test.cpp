@@ -72,10 +72,11 @@ TEST_F(CreateTableTest, NameRulesAndTablesWithoutMemo) {
         EXPECT_EQ(get_u16(reinterpret_cast<const std::uint8_t*>(t.data()) + 10), 1 + 10 + 11 + 8);
     }
     EXPECT_FALSE(std::filesystem::exists("NUMS.dbt"));  // no memo file made
-    // With an extension the memo file takes the stem: ADR.DBF -> ADR.dbt.
+    // With an extension the memo file takes the stem and the case of the
+    // extension: ADR.DBF -> ADR.DBT.
     create_table(adr.def, "ADR.DBF");
     EXPECT_EQ(file_size("ADR.DBF"), 353u);
-    EXPECT_EQ(file_size("ADR.dbt"), 512u);
+    EXPECT_EQ(file_size("ADR.DBT"), 512u);
 }
 
 // Keys for the replace question: nothing pending, then the answer.
@@ -85,19 +86,19 @@ std::uint16_t read_answer() { return scripted_answer; }
 
 TEST_F(CreateTableTest, ReplaceQuestionDecidesUnderSafety) {
     write_file("ADR.DBF", "old table");
-    write_file("ADR.dbt", "old memo");
+    write_file("ADR.DBT", "old memo");
     const KeySource saved = key_source;
     key_source = KeySource{no_key_pending, read_answer};
     settings.safety_on = 1;
     scripted_answer = 'N';
     create_table(adr.def, "ADR.DBF");
     EXPECT_EQ(read_file("ADR.DBF"), "old table");
-    EXPECT_EQ(read_file("ADR.dbt"), "old memo");
+    EXPECT_EQ(read_file("ADR.DBT"), "old memo");
     scripted_answer = 'j';
     create_table(adr.def, "ADR.DBF");
     key_source = saved;
     EXPECT_EQ(file_size("ADR.DBF"), 353u);
-    EXPECT_EQ(file_size("ADR.dbt"), 512u);
+    EXPECT_EQ(file_size("ADR.DBT"), 512u);
 }
 
 TEST_F(CreateTableTest, DosFailuresAreRuntimeErrors) {

@@ -38,9 +38,19 @@ void memo_file_name(const char* table_path, char* out, std::size_t out_size) {
     std::size_t stem = len;
     const char* dot = std::strchr(table_path + start, '.');
     if (dot != nullptr) stem = static_cast<std::size_t>(dot - table_path);
+    // On DOS the case of "dbt" meant nothing; on Linux other programs look
+    // for the memo file in the case of the table's extension (ADR.DBF beside
+    // ADR.DBT, ADR.dbf beside ADR.dbt; a name without one gets ".dbf").
+    bool lower = false, upper = false;
+    for (std::size_t i = stem; i < len; ++i) {
+        const char c = table_path[i];
+        if (c >= 'a' && c <= 'z') lower = true;
+        if (c >= 'A' && c <= 'Z') upper = true;
+    }
+    const char* ext = upper && !lower ? ".DBT" : ".dbt";
     std::size_t n = 0;
     for (std::size_t i = 0; i < stem && n + 1 < out_size; ++i) out[n++] = table_path[i];
-    for (const char* e = ".dbt"; *e != 0 && n + 1 < out_size; ++e) out[n++] = *e;
+    for (const char* e = ext; *e != 0 && n + 1 < out_size; ++e) out[n++] = *e;
     out[n] = 0;
 }
 
