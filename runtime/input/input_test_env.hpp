@@ -13,7 +13,6 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "runtime/core/settings.hpp"
 #include "runtime/core/testing/process_end_capture.hpp"
@@ -23,6 +22,7 @@
 #include "runtime/input/status_line.hpp"
 #include "runtime/platform/headless_display.hpp"
 #include "runtime/platform/keyboard_bios.hpp"
+#include "runtime/platform/testing/key_wait_steps.hpp"
 #include "runtime/platform/video_buffer.hpp"
 #include "runtime/screen/key_codes.hpp"
 #include "runtime/screen/keyboard.hpp"
@@ -44,7 +44,7 @@ protected:
         scoreboard_reset();
         bios_keyboard_flags = 0;
         memo_get_edit_hook = nullptr;
-        headless_on_exhausted([this] { next_step(); });
+        steps_.install();
         set_cursor_position(0, 0);
     }
     void TearDown() override {
@@ -60,7 +60,7 @@ protected:
     }
 
     void keys(std::initializer_list<uint16_t> k) { headless_push_keys(k); }
-    void step(std::function<void()> s) { steps_.push_back(std::move(s)); }
+    void step(std::function<void()> s) { steps_.add(std::move(s)); }
 
     // READ under the captured process end; a program end fails the test.
     uint16_t run_read(uint16_t save = 0) {
@@ -77,11 +77,7 @@ protected:
     }
 
     // Raw code page 437 characters of a screen stretch.
-    static std::string cells(uint16_t row, uint16_t col, uint16_t n) {
-        std::string s;
-        for (uint16_t i = 0; i < n; ++i) s += static_cast<char>(cell_char(row, static_cast<uint16_t>(col + i)));
-        return s;
-    }
+    static std::string cells(uint16_t row, uint16_t col, uint16_t n) { return screen_cells(row, col, n); }
     static bool attrs_are(uint16_t row, uint16_t col, uint16_t n, uint8_t attr) {
         for (uint16_t i = 0; i < n; ++i)
             if (cell_attr(row, static_cast<uint16_t>(col + i)) != attr) return false;
@@ -92,17 +88,8 @@ protected:
     ProcessEndCapture end_;
 
 private:
-    void next_step() {
-        if (next_ < steps_.size()) {
-            auto s = steps_[next_++];
-            s();
-        } else {
-            keyboard_request_quit();
-        }
-    }
     RuntimeSettings saved_;
-    std::vector<std::function<void()>> steps_;
-    std::size_t next_ = 0;
+    KeyWaitSteps steps_;
 };
 
 }  // namespace zam

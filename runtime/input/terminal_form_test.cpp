@@ -12,11 +12,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,9 +32,8 @@
 #include "runtime/input/status_line.hpp"
 #include "runtime/platform/headless_display.hpp"
 #include "runtime/platform/keyboard_bios.hpp"
+#include "runtime/platform/testing/tmux_session.hpp"
 #include "runtime/platform/video_bios.hpp"
-#include "runtime/platform/video_buffer.hpp"
-#include "runtime/platform/video_glyphs.hpp"
 #include "runtime/screen/colour.hpp"
 #include "runtime/screen/key_codes.hpp"
 #include "runtime/screen/keyboard.hpp"
@@ -98,12 +95,8 @@ void demo(DemoResult& r) {
 }
 
 // The keys between the waits: for tmux (send-keys arguments) and headless.
-struct Batch {
-    const char* tmux;
-    std::vector<uint16_t> keys;
-};
-const std::vector<Batch>& batches() {
-    static const std::vector<Batch> b = {
+const std::vector<KeyBatch>& batches() {
+    static const std::vector<KeyBatch> b = {
         {"-l 'müller'", {'m', 0x81, 'l', 'l', 'e', 'r'}},
         {"Down", {key::down}},
         {"-l '05038712.5'", {'0', '5', '0', '3', '8', '7', '1', '2', '.', '5'}},
@@ -115,126 +108,23 @@ const std::vector<Batch>& batches() {
     return b;
 }
 
-struct Cell {
-    char32_t ch = U' ';
-    int fg = -1;
-    int bg = -1;
-    bool operator==(const Cell&) const = default;
-};
-using Screen = std::vector<std::array<Cell, 80>>;
-
-struct Snapshot {
-    Screen cells;
-    int cursor_row = 0, cursor_col = 0;
-};
-
-constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-Snapshot buffer_snapshot() {
-    Snapshot s;
-    s.cells.resize(25);
-    for (int r = 0; r < 25; ++r)
-        for (int c = 0; c < 80; ++c) {
-            uint8_t at = cell_attr(r, c);
-            s.cells[r][c] = Cell{glyph_of(cell_char(r, c)), kAnsi[at & 7] + ((at & 8) ? 8 : 0),
-                                 kAnsi[(at >> 4) & 7]};
-        }
-    BiosCursor cur = bios_cursor_position();
-    s.cursor_row = cur.row;
-    s.cursor_col = cur.col;
-    return s;
-}
-
-// capture-pane -e output as cells (SGR colours; bold lifts 0-7 to 8-15).
-Screen parse_capture(const std::string& s) {
-    Screen rows(25);
-    int r = 0, c = 0, fg = -1, bg = -1;
-    bool bold = false;
-    for (size_t i = 0; i < s.size() && r < 25;) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b == '\n') {
-            ++r;
-            c = 0;
-            ++i;
-            continue;
-        }
-        if (b == 0x1B && i + 1 < s.size() && s[i + 1] == '[') {
-            size_t j = i + 2;
-            std::vector<int> ps{0};
-            while (j < s.size() && (isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) {
-                if (s[j] == ';') ps.push_back(0);
-                else ps.back() = ps.back() * 10 + (s[j] - '0');
-                ++j;
-            }
-            if (j < s.size() && s[j] == 'm') {
-                for (size_t k = 0; k < ps.size(); ++k) {
-                    int p = ps[k];
-                    if (p == 0) { fg = bg = -1; bold = false; }
-                    else if (p == 1) bold = true;
-                    else if (p == 22) bold = false;
-                    else if (p >= 30 && p <= 37) fg = p - 30;
-                    else if (p == 39) fg = -1;
-                    else if (p >= 40 && p <= 47) bg = p - 40;
-                    else if (p == 49) bg = -1;
-                    else if (p >= 90 && p <= 97) fg = p - 90 + 8;
-                    else if (p >= 100 && p <= 107) bg = p - 100 + 8;
-                    else if ((p == 38 || p == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
-                        (p == 38 ? fg : bg) = ps[k + 2];
-                        k += 2;
-                    }
-                }
-            }
-            i = j + 1;
-            continue;
-        }
-        char32_t cp = b;
-        int len = 1;
-        if (b >= 0xF0) { cp = b & 0x07; len = 4; }
-        else if (b >= 0xE0) { cp = b & 0x0F; len = 3; }
-        else if (b >= 0xC0) { cp = b & 0x1F; len = 2; }
-        for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-        i += len;
-        if (c < 80) rows[r][c++] = Cell{cp, fg >= 0 && bold && fg < 8 ? fg + 8 : fg, bg};
-    }
-    return rows;
-}
-
-std::string row_text(const Screen& s, int r) {
-    std::string out;
-    for (const Cell& c : s[r]) append_utf8(out, c.ch);
-    return out;
-}
-
-int mismatches(const Screen& a, const Screen& b, std::string* first) {
+int mismatches(const TerminalRows& a, const TerminalRows& b, std::string* first) {
     int n = 0;
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c)
-            if (!(a[r][c] == b[r][c])) {
+            if (!same_look(a[r][c], b[r][c])) {
                 if (n++ == 0 && first != nullptr) {
                     std::ostringstream o;
                     o << "cell " << r << "," << c << ": terminal U+" << std::hex << int(a[r][c].ch)
                       << std::dec << " fg " << a[r][c].fg << " bg " << a[r][c].bg << ", headless U+"
                       << std::hex << int(b[r][c].ch) << std::dec << " fg " << b[r][c].fg << " bg "
-                      << b[r][c].bg << "\nterminal row: " << row_text(a, r)
-                      << "\nheadless row: " << row_text(b, r);
+                      << b[r][c].bg << "\nterminal row: " << row_utf8(a, r)
+                      << "\nheadless row: " << row_utf8(b, r);
                     *first = o.str();
                 }
             }
     return n;
 }
-
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path);
@@ -258,56 +148,25 @@ double cpu_seconds(int pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-class TmuxWindow {
+class TmuxWindow : public TmuxSession {
 public:
     explicit TmuxWindow(const std::string& out)
-        : sock_("zaminp" + std::to_string(getpid())) {
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        self[n > 0 ? n : 0] = '\0';
-        std::string inner = "env LANG=C.UTF-8 TERM=tmux-256color ZAM_INPUT_DEMO=" + out + " " + self +
-                            " --gtest_filter=InputTerminalHelper.Run; echo helper-ended; sleep 30";
-        run(tmux() + " -u -f /dev/null new-session -d -s z -x 80 -y 25 '" + inner + "'");
-    }
-    ~TmuxWindow() { run(tmux() + " kill-server 2>/dev/null"); }
-    std::string capture(bool escapes) {
-        return run(tmux() + " capture-pane -t z -p" + (escapes ? " -e -N" : ""));
-    }
-    void cursor(int& row, int& col) {
-        std::string s = run(tmux() + " display-message -p -t z '#{cursor_y} #{cursor_x}'");
-        std::istringstream in(s);
-        in >> row >> col;
-    }
-    void send(const std::string& keys) { run(tmux() + " send-keys -t z " + keys); }
-    bool wait_for_text(const std::string& text) {
-        for (int i = 0; i < 100; ++i) {
-            if (capture(false).find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
+        : TmuxSession("zaminp", {.command = "ZAM_INPUT_DEMO=" + out + " " + self_test_command("InputTerminalHelper.Run")}) {}
     // Polls until the window shows `want` with its cursor; false after 5 s.
-    bool wait_for(const Snapshot& want, std::string& why) {
-        for (int i = 0; i < 100; ++i) {
-            Screen shown = parse_capture(capture(true));
-            int r = -1, c = -1;
-            cursor(r, c);
-            int bad = mismatches(shown, want.cells, &why);
-            if (bad == 0 && r == want.cursor_row && c == want.cursor_col) return true;
+    bool wait_for(const TerminalScreen& want, std::string& why) {
+        return wait_until([&] {
+            TerminalScreen shown = screen();
+            int bad = mismatches(shown.cells, want.cells, &why);
+            if (bad == 0 && shown.cursor_row == want.cursor_row && shown.cursor_col == want.cursor_col) return true;
             if (bad == 0) {
                 std::ostringstream o;
-                o << "cursor at " << r << "," << c << ", headless " << want.cursor_row << ","
-                  << want.cursor_col;
+                o << "cursor at " << shown.cursor_row << "," << shown.cursor_col << ", headless " << want.cursor_row
+                  << "," << want.cursor_col;
                 why = o.str();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+            return false;
+        });
     }
-
-private:
-    std::string tmux() { return "tmux -L " + sock_; }
-    std::string sock_;
 };
 
 // The helper: runs inside tmux with the terminal display.
@@ -334,7 +193,7 @@ TEST(InputTerminal, FormAndMenuMatchTheHeadlessRun) {
     if (!have_tmux()) GTEST_SKIP() << "tmux missing (scripts/deps.sh installs it)";
 
     // Headless: the screen at every key wait, the result at the end.
-    std::vector<Snapshot> expected;
+    std::vector<TerminalScreen> expected;
     DemoResult headless;
     {
         RuntimeSettings saved = settings;
@@ -344,16 +203,9 @@ TEST(InputTerminal, FormAndMenuMatchTheHeadlessRun) {
         stuff_clear();
         bios_keyboard_flags = 0;
         set_cursor_position(0, 0);
-        std::size_t next = 0;
-        headless_on_exhausted([&] {
-            if (next < batches().size()) {
-                expected.push_back(buffer_snapshot());
-                for (uint16_t k : batches()[next].keys) headless_push_key(k);
-                ++next;
-            } else {
-                keyboard_request_quit();
-            }
-        });
+        KeyWaitSteps steps;
+        add_recording_steps(steps, batches(), expected);
+        steps.install();
         bool ended = end.run([&] {
             demo(headless);
             wait_key();

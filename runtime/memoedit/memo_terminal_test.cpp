@@ -9,13 +9,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "runtime/core/close_registry.hpp"
@@ -25,9 +23,8 @@
 #include "runtime/memoedit/memo_editor.hpp"
 #include "runtime/platform/headless_display.hpp"
 #include "runtime/platform/keyboard_bios.hpp"
+#include "runtime/platform/testing/tmux_session.hpp"
 #include "runtime/platform/video_bios.hpp"
-#include "runtime/platform/video_buffer.hpp"
-#include "runtime/platform/video_glyphs.hpp"
 #include "runtime/screen/key_codes.hpp"
 #include "runtime/screen/keyboard.hpp"
 #include "runtime/screen/stuff_buffer.hpp"
@@ -70,12 +67,8 @@ std::string demo() {
     return text;
 }
 
-struct Batch {
-    const char* tmux;
-    std::vector<uint16_t> keys;
-};
-const std::vector<Batch>& batches() {
-    static const std::vector<Batch> b = {
+const std::vector<KeyBatch>& batches() {
+    static const std::vector<KeyBatch> b = {
         {"-l 'Grüße aus'", {'G', 'r', 0x81, 0xE1, 'e', ' ', 'a', 'u', 's'}},
         {"Enter", {key::enter}},
         {"-l 'Köln'", {'K', 0x94, 'l', 'n'}},
@@ -88,59 +81,6 @@ const std::vector<Batch>& batches() {
     return b;
 }
 
-struct Snapshot {
-    std::vector<std::u32string> rows;
-    int cursor_row = 0, cursor_col = 0;
-};
-
-Snapshot buffer_snapshot() {
-    Snapshot s;
-    for (int r = 0; r < 25; ++r) {
-        std::u32string row;
-        for (int c = 0; c < 80; ++c) row += glyph_of(cell_char(r, c));
-        s.rows.push_back(row);
-    }
-    BiosCursor cur = bios_cursor_position();
-    s.cursor_row = cur.row;
-    s.cursor_col = cur.col;
-    return s;
-}
-
-// capture-pane -p output (no escapes) as 25 rows of 80 code points.
-std::vector<std::u32string> parse_capture(const std::string& s) {
-    std::vector<std::u32string> rows(25, std::u32string(80, U' '));
-    int r = 0, c = 0;
-    for (size_t i = 0; i < s.size() && r < 25;) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b == '\n') {
-            ++r;
-            c = 0;
-            ++i;
-            continue;
-        }
-        char32_t cp = b;
-        int len = 1;
-        if (b >= 0xF0) { cp = b & 0x07; len = 4; }
-        else if (b >= 0xE0) { cp = b & 0x0F; len = 3; }
-        else if (b >= 0xC0) { cp = b & 0x1F; len = 2; }
-        for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-        i += len;
-        if (c < 80) rows[r][c++] = cp;
-    }
-    return rows;
-}
-
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 std::string read_text(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -148,48 +88,27 @@ std::string read_text(const std::string& path) {
     return s.str();
 }
 
-class TmuxWindow {
+class TmuxWindow : public TmuxSession {
 public:
-    TmuxWindow(const std::string& out, const std::string& dir) : sock_("zammemo" + std::to_string(getpid())) {
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        self[n > 0 ? n : 0] = '\0';
-        std::string inner = "cd " + dir + " && env LANG=C.UTF-8 TERM=tmux-256color ZAM_MEMOEDIT_DEMO=" + out +
-                            " " + self + " --gtest_filter=MemoTerminalHelper.Run; echo helper-ended; sleep 30";
-        run(tmux() + " -u -f /dev/null new-session -d -s z -x 80 -y 25 '" + inner + "'");
-    }
-    ~TmuxWindow() { run(tmux() + " kill-server 2>/dev/null"); }
-    std::string capture() { return run(tmux() + " capture-pane -t z -p"); }
-    void send(const std::string& keys) { run(tmux() + " send-keys -t z " + keys); }
-    bool wait_for_text(const std::string& text) {
-        for (int i = 0; i < 100; ++i) {
-            if (capture().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    bool wait_for(const Snapshot& want, std::string& why) {
-        for (int i = 0; i < 100; ++i) {
-            std::vector<std::u32string> shown = parse_capture(capture());
-            int r = -1, c = -1;
-            std::istringstream in(run(tmux() + " display-message -p -t z '#{cursor_y} #{cursor_x}'"));
-            in >> r >> c;
+    TmuxWindow(const std::string& out, const std::string& dir)
+        : TmuxSession("zammemo", {.command = "ZAM_MEMOEDIT_DEMO=" + out + " " + self_test_command("MemoTerminalHelper.Run"),
+                                  .dir = dir}) {}
+    // Compares the characters and the cursor only (colours: see the screen tests).
+    bool wait_for(const TerminalScreen& want, std::string& why) {
+        return wait_until([&] {
+            TerminalScreen shown = screen(false);
+            int r = shown.cursor_row, c = shown.cursor_col;
             int bad_row = -1;
             for (int k = 0; k < 25 && bad_row < 0; ++k)
-                if (shown[k] != want.rows[k]) bad_row = k;
+                if (row_glyphs(shown.cells, k) != row_glyphs(want.cells, k)) bad_row = k;
             if (bad_row < 0 && r == want.cursor_row && c == want.cursor_col) return true;
             std::ostringstream o;
             if (bad_row >= 0) o << "row " << bad_row << " differs";
             else o << "cursor at " << r << "," << c << ", headless " << want.cursor_row << "," << want.cursor_col;
             why = o.str();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+            return false;
+        });
     }
-
-private:
-    std::string tmux() { return "tmux -L " + sock_; }
-    std::string sock_;
 };
 
 // The helper: runs inside tmux with the terminal display.
@@ -209,7 +128,7 @@ TEST(MemoTerminalHelper, Run) {
 }
 
 TEST(MemoTerminal, FullScreenEditorMatchesTheHeadlessRun) {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux missing";
+    if (!have_tmux()) GTEST_SKIP() << "tmux missing";
 
     char dir[] = "/tmp/zam-memoedit-tmux-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -217,7 +136,7 @@ TEST(MemoTerminal, FullScreenEditorMatchesTheHeadlessRun) {
     std::filesystem::create_directory(std::string(dir) + "/headless");
     std::filesystem::create_directory(std::string(dir) + "/terminal");
 
-    std::vector<Snapshot> expected;
+    std::vector<TerminalScreen> expected;
     std::string headless;
     {
         RuntimeSettings saved = settings;
@@ -230,16 +149,9 @@ TEST(MemoTerminal, FullScreenEditorMatchesTheHeadlessRun) {
         stuff_clear();
         bios_keyboard_flags = 0;
         set_cursor_position(0, 0);
-        std::size_t next = 0;
-        headless_on_exhausted([&] {
-            if (next < batches().size()) {
-                expected.push_back(buffer_snapshot());
-                for (uint16_t k : batches()[next].keys) headless_push_key(k);
-                ++next;
-            } else {
-                keyboard_request_quit();
-            }
-        });
+        KeyWaitSteps steps;
+        add_recording_steps(steps, batches(), expected);
+        steps.install();
         bool ended = end.run([&] {
             headless = demo();
             wait_key();

@@ -29,6 +29,7 @@
 #include "runtime/memoedit/memo_editor.hpp"
 #include "runtime/platform/headless_display.hpp"
 #include "runtime/platform/keyboard_bios.hpp"
+#include "runtime/platform/testing/key_wait_steps.hpp"
 #include "runtime/platform/video_bios.hpp"
 #include "runtime/platform/video_buffer.hpp"
 #include "runtime/screen/key_codes.hpp"
@@ -90,7 +91,7 @@ protected:
         stuff_clear();
         set_idle_routine(nullptr);
         bios_keyboard_flags = 0;
-        headless_on_exhausted([this] { next_step(); });
+        steps_.install();
         set_cursor_position(0, 0);
         ASSERT_FALSE(end_.run([&] {
             create_table(notes, "NOTES");
@@ -100,7 +101,7 @@ protected:
         })) << "error " << end_.error();
     }
     void TearDown() override {
-        EXPECT_EQ(next_, steps_.size()) << "not every step ran: the editor left early";
+        EXPECT_EQ(steps_.ran(), steps_.size()) << "not every step ran: the editor left early";
         headless_on_exhausted(nullptr);
         end_.run([] { close_databases(); });
         reset_close_registry();
@@ -117,7 +118,7 @@ protected:
     void type(const std::string& s) {
         for (unsigned char c : s) headless_push_key(c);
     }
-    void step(std::function<void()> s) { steps_.push_back(std::move(s)); }
+    void step(std::function<void()> s) { steps_.add(std::move(s)); }
 
     // The current record's memo replaced by `lines`, saved as the editor
     // saves (lines ended by 0Dh, none after the last).
@@ -180,11 +181,7 @@ protected:
     }
 
     // Raw code page 437 characters of a screen stretch.
-    static std::string cells(int row, int col, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s += static_cast<char>(cell_char(static_cast<uint16_t>(row), static_cast<uint16_t>(col + i)));
-        return s;
-    }
+    static std::string cells(int row, int col, int n) { return screen_cells(row, col, n); }
     // A row's characters from `col`, trailing blanks dropped.
     static std::string row_from(int row, int col, int n = 80) {
         std::string s = cells(row, col, n);
@@ -200,18 +197,9 @@ protected:
     ProcessEndCapture end_;
 
 private:
-    void next_step() {
-        if (next_ < steps_.size()) {
-            auto s = steps_[next_++];
-            s();
-        } else {
-            keyboard_request_quit();
-        }
-    }
     std::string dir_, previous_dir_;
     RuntimeSettings saved_;
-    std::vector<std::function<void()>> steps_;
-    std::size_t next_ = 0;
+    KeyWaitSteps steps_;
 };
 
 }  // namespace zam::testing

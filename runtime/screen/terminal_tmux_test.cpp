@@ -4,19 +4,16 @@
 // compares every cell - glyph, foreground, background - with what the
 // same drawing leaves in the video buffer.  Skipped without tmux.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "runtime/core/runtime_error.hpp"
 #include "runtime/core/settings.hpp"
 #include "runtime/platform/headless_display.hpp"
+#include "runtime/platform/testing/tmux_session.hpp"
 #include "runtime/platform/video_buffer.hpp"
 #include "runtime/platform/video_glyphs.hpp"
 #include "runtime/screen/box.hpp"
@@ -52,109 +49,13 @@ void draw_scene() {
     set_cursor_position(20, 10);
 }
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-struct Cell {
-    char32_t ch = U' ';
-    int fg = -1;   // curses/ANSI colour number, -1 default
-    int bg = -1;
-    bool reverse = false;
-};
-
-// Parses capture-pane -e output into 25 x 80 cells.
-std::vector<std::array<Cell, 80>> parse_capture(const std::string& s) {
-    std::vector<std::array<Cell, 80>> rows(25);
-    int r = 0, c = 0, fg = -1, bg = -1;
-    bool bold = false, reverse = false;
-    for (size_t i = 0; i < s.size() && r < 25;) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b == '\n') {
-            ++r;
-            c = 0;
-            ++i;
-            continue;
-        }
-        if (b == 0x1B && i + 1 < s.size() && s[i + 1] == '[') {
-            size_t j = i + 2;
-            std::vector<int> ps{0};
-            while (j < s.size() && (isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) {
-                if (s[j] == ';') ps.push_back(0);
-                else ps.back() = ps.back() * 10 + (s[j] - '0');
-                ++j;
-            }
-            if (j < s.size() && s[j] == 'm') {
-                for (size_t k = 0; k < ps.size(); ++k) {
-                    int p = ps[k];
-                    if (p == 0) { fg = bg = -1; bold = false; reverse = false; }
-                    else if (p == 7) reverse = true;
-                    else if (p == 27) reverse = false;
-                    else if (p == 1) bold = true;
-                    else if (p == 22) bold = false;
-                    else if (p >= 30 && p <= 37) fg = p - 30;
-                    else if (p == 39) fg = -1;
-                    else if (p >= 40 && p <= 47) bg = p - 40;
-                    else if (p == 49) bg = -1;
-                    else if (p >= 90 && p <= 97) fg = p - 90 + 8;
-                    else if (p >= 100 && p <= 107) bg = p - 100 + 8;
-                    else if ((p == 38 || p == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
-                        (p == 38 ? fg : bg) = ps[k + 2];
-                        k += 2;
-                    }
-                }
-            }
-            i = j + 1;
-            continue;
-        }
-        char32_t cp = b;
-        int len = 1;
-        if (b >= 0xF0) { cp = b & 0x07; len = 4; }
-        else if (b >= 0xE0) { cp = b & 0x0F; len = 3; }
-        else if (b >= 0xC0) { cp = b & 0x1F; len = 2; }
-        for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-        i += len;
-        if (c < 80) rows[r][c++] = Cell{cp, fg >= 0 && bold && fg < 8 ? fg + 8 : fg, bg, reverse};
-    }
-    return rows;
-}
-
-constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-class TmuxWindow {
+// The helper's window: this binary again, running the scenario.
+class TmuxWindow : public TmuxSession {
 public:
     explicit TmuxWindow(const std::string& scenario, const std::string& env = "")
-        : sock_("zamscr" + std::to_string(getpid())) {
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        self[n > 0 ? n : 0] = '\0';
-        std::string inner = "env LANG=C.UTF-8 TERM=tmux-256color " + env + " ZAM_TMUX_HELPER=" + scenario + " " + self +
-                            " --gtest_filter=TmuxHelper.Run; echo helper-ended; sleep 30";
-        run(tmux() + " -u -f /dev/null new-session -d -s z -x 80 -y 25 '" + inner + "'");
-    }
-    ~TmuxWindow() { run(tmux() + " kill-server 2>/dev/null"); }
-    std::string capture(bool escapes) { return run(tmux() + " capture-pane -t z -p" + (escapes ? " -e -N" : "")); }
-    bool wait_for(const std::string& text) {
-        for (int i = 0; i < 100; ++i) {
-            if (capture(false).find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    void send(const std::string& keys) { run(tmux() + " send-keys -t z " + keys); }
-
-private:
-    std::string tmux() { return "tmux -L " + sock_; }
-    std::string sock_;
+        : TmuxSession("zamscr", {.command = env + " ZAM_TMUX_HELPER=" + scenario + " " +
+                                            self_test_command("TmuxHelper.Run")}) {}
+    bool wait_for(const std::string& text) { return wait_for_text(text); }
 };
 
 TEST(TmuxHelper, Run) {
@@ -201,18 +102,16 @@ TEST(TerminalTmux, BoxFrameAndStatusLineLookAsTheBufferSays) {
         HeadlessScope scope;
         console_init();
         draw_scene();
+        TerminalRows want = buffer_cells();
         int mismatches = 0;
         for (int r = 0; r < 25; ++r)
             for (int c = 0; c < 80; ++c) {
-                uint8_t ch = cell_char(r, c), at = cell_attr(r, c);
-                char32_t glyph = glyph_of(ch);
-                int fg = kAnsi[at & 7] + ((at & 8) ? 8 : 0), bg = kAnsi[(at >> 4) & 7];
-                const Cell& s = shown[r][c];
-                if (s.ch != glyph || s.fg != fg || s.bg != bg) {
+                const TerminalCell &s = shown[r][c], &b = want[r][c];
+                if (!same_look(s, b)) {
                     if (++mismatches <= 5)
                         ADD_FAILURE() << "cell " << r << "," << c << ": shown U+" << std::hex << int(s.ch)
                                       << " fg " << std::dec << s.fg << " bg " << s.bg << ", buffer U+"
-                                      << std::hex << int(glyph) << " fg " << std::dec << fg << " bg " << bg;
+                                      << std::hex << int(b.ch) << " fg " << std::dec << b.fg << " bg " << b.bg;
                 }
             }
         EXPECT_EQ(mismatches, 0);
@@ -238,7 +137,7 @@ TEST(TerminalTmux, NoColorShowsTheScreenInMonochrome) {
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) {
             uint8_t at = cell_attr(r, c);
-            const Cell& s = shown[r][c];
+            const TerminalCell& s = shown[r][c];
             bool want_reverse = (at & 0x70) != 0;
             if (s.fg > 7 || (s.fg >= 0 && s.fg != 7) || s.bg > 0 || s.reverse != want_reverse ||
                 s.ch != glyph_of(cell_char(r, c))) {
