@@ -23,27 +23,10 @@ uint8_t cp437_of(char32_t cp) {
         case 0x2126: return 0xEA;
         default: break;
     }
-    for (int i = 0; i < 128; ++i)
-        if (cp437_detail::kHigh[i] == cp) return static_cast<uint8_t>(0x80 + i);
-    return 0;
+    int b = cp437_detail::text_byte(cp);
+    return b < 0 ? 0 : static_cast<uint8_t>(b);
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+void append_utf8(std::string& out, char32_t cp) { cp437_detail::append_utf8(out, cp); }
 
 }  // namespace zam

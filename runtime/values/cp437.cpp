@@ -36,21 +36,7 @@ constexpr ReverseTable kReverse = make_reverse();
 
 void put_utf8(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    cp437_detail::append_utf8(out, cp);
 }
 
 }  // namespace
@@ -85,21 +71,8 @@ bool utf8_to_cp437(std::string_view utf8, std::string& out) {
     out.clear();
     std::size_t i = 0, n = utf8.size();
     while (i < n) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        char32_t cp;
-        int extra;
-        if (b < 0x80) { cp = b; extra = 0; }
-        else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; extra = 1; }
-        else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; extra = 2; }
-        else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; extra = 3; }
-        else return false;
-        if (extra && i + extra >= n) return false;
-        for (int k = 1; k <= extra; ++k) {
-            auto c = static_cast<unsigned char>(utf8[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        i += 1 + extra;
+        char32_t cp = 0;
+        if (!cp437_detail::next_utf8(utf8.data(), n, i, cp)) return false;
         int byte = unicode_to_cp437(cp);
         if (byte < 0) return false;
         out += static_cast<char>(byte);

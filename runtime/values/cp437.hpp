@@ -60,6 +60,48 @@ constexpr int text_byte(char32_t cp) {
     return -1;
 }
 
+// The UTF-8 character at in[i] of in[0..n): its code point in `cp`, and i
+// moved past it.  False (i unchanged) on a malformed or cut-off sequence.
+// One decoder for compile-time texts and every run-time conversion.
+template <class Ch>
+constexpr bool next_utf8(const Ch* in, std::size_t n, std::size_t& i, char32_t& cp) {
+    auto b = static_cast<unsigned char>(in[i]);
+    int extra;
+    if (b < 0x80) { cp = b; extra = 0; }
+    else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; extra = 1; }
+    else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; extra = 2; }
+    else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; extra = 3; }
+    else return false;
+    if (extra && i + extra >= n) return false;
+    for (int k = 1; k <= extra; ++k) {
+        auto c = static_cast<unsigned char>(in[i + k]);
+        if ((c & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    i += 1 + extra;
+    return true;
+}
+
+// Appends the UTF-8 form of a code point (not checked: the callers' code
+// points come from the tables or from decoded UTF-8).
+inline void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 // Thrown (and so a compile error inside a constant evaluation) on input
 // that cannot become code page 437.
 struct NotCodePage437 {};
@@ -68,21 +110,8 @@ template <class Ch>
 constexpr std::size_t convert(const Ch* in, std::size_t n, char* out) {
     std::size_t i = 0, o = 0;
     while (i < n) {
-        auto b = static_cast<unsigned char>(in[i]);
-        char32_t cp;
-        int extra;
-        if (b < 0x80) { cp = b; extra = 0; }
-        else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; extra = 1; }
-        else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; extra = 2; }
-        else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; extra = 3; }
-        else throw NotCodePage437{};
-        if (extra && i + extra >= n) throw NotCodePage437{};
-        for (int k = 1; k <= extra; ++k) {
-            auto c = static_cast<unsigned char>(in[i + k]);
-            if ((c & 0xC0) != 0x80) throw NotCodePage437{};
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        i += 1 + extra;
+        char32_t cp = 0;
+        if (!next_utf8(in, n, i, cp)) throw NotCodePage437{};
         int byte = text_byte(cp);
         if (byte < 0) throw NotCodePage437{};
         out[o++] = static_cast<char>(byte);

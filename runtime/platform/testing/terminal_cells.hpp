@@ -18,6 +18,7 @@
 #include "runtime/platform/video_bios.hpp"
 #include "runtime/platform/video_buffer.hpp"
 #include "runtime/platform/video_glyphs.hpp"
+#include "runtime/values/cp437.hpp"
 
 namespace zam {
 
@@ -29,17 +30,11 @@ struct TerminalCell {
 };
 using TerminalRows = std::vector<std::array<TerminalCell, kScreenCols>>;
 
-// The code point at s[i] (UTF-8, not validated: the terminal's own
-// output); i moves past it.
+// The code point at s[i] (UTF-8; a byte that starts no well-formed
+// character stands for itself); i moves past it.
 inline char32_t next_code_point(const std::string& s, std::size_t& i) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    char32_t cp = b;
-    int len = 1;
-    if (b >= 0xF0) { cp = b & 0x07; len = 4; }
-    else if (b >= 0xE0) { cp = b & 0x0F; len = 3; }
-    else if (b >= 0xC0) { cp = b & 0x1F; len = 2; }
-    for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    i += static_cast<std::size_t>(len);
+    char32_t cp = 0;
+    if (!cp437_detail::next_utf8(s.data(), s.size(), i, cp)) cp = static_cast<unsigned char>(s[i++]);
     return cp;
 }
 inline std::u32string decode_utf8(const std::string& s) {
