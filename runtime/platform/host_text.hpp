@@ -1,8 +1,8 @@
 #pragma once
 // Conversion between the runtime's code page 437 text and the host's UTF-8,
 // for what crosses the platform boundary: file names and text written to
-// standard output.  (The platform sits below the values layer, so it keeps
-// its own copy of the code page table.)
+// standard output.  (The platform sits below the values layer, so it uses
+// only that layer's header-only table and UTF-8 decoder, no link to it.)
 #include <cstdint>
 #include <string>
 #include <string_view>
