@@ -1,8 +1,8 @@
 // Key maintenance.
 //
 // Per open index and record change:
-//   clean record --save_keys--> key_saved 1, saved_key = old key, position on
-//       the old entry (or none when it is missing)
+//   clean record --save_keys--> key_saved 1, saved_key = old key; the old
+//       entry is searched by update_keys, and only when the key changed
 //   --update_keys--> old entry removed (when the key changed), new entry
 //       inserted (unless a unique index already has the key), position kept
 //       on the new entry for the controlling index, cleared for the others
@@ -68,8 +68,11 @@ void save_keys(TableDef& table) {
       continue;
     }
     icb->key_saved = 1;
-    const std::uint8_t* key = compute_current_key(*icb, area);
-    if (!position_holds(*icb, key, area.recno)) locate(*icb, key, area.recno);
+    compute_current_key(*icb, area);  // into key_buffer
+    // The old entry is searched only when update_keys finds the key changed
+    // (as when another program's change dropped the position): most changes
+    // leave most keys alone, and a search of every index per change was the
+    // cost of DELETE and REPLACE.  Navigation finds a lost position itself.
     IndexDescriptor& d = *icb->descriptor;
     std::memcpy(d.saved_key, d.key_buffer, d.key_length);
   }

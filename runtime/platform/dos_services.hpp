@@ -211,6 +211,25 @@ public:
     virtual DosResult<std::uint32_t> write(DosHandle handle, const void* data, std::uint32_t count) = 0;
     // 42h: moves the file position; answers the new position.  Error 6, 25.
     virtual DosResult<std::uint32_t> seek(DosHandle handle, std::int64_t offset, SeekFrom from) = 0;
+    // Positioned transfers: exactly a seek to `position` (from the start)
+    // followed by read or write, with the same results, errors (a failing
+    // seek answers its error and transfers nothing) and the same file
+    // position afterwards.  Not DOS functions.  The defaults make the two
+    // calls, so a wrapper that breaks seek, read or write breaks these too.
+    // The host keeps each file's position itself (a seek is no system call),
+    // so seek plus read or write is one pread or pwrite there.
+    virtual DosResult<std::uint32_t> read_at(DosHandle handle, std::int64_t position, void* buffer,
+                                             std::uint32_t count) {
+        auto s = seek(handle, position, SeekFrom::start);
+        if (!s.ok()) return dos_fail<std::uint32_t>(s.error);
+        return read(handle, buffer, count);
+    }
+    virtual DosResult<std::uint32_t> write_at(DosHandle handle, std::int64_t position, const void* data,
+                                              std::uint32_t count) {
+        auto s = seek(handle, position, SeekFrom::start);
+        if (!s.ok()) return dos_fail<std::uint32_t>(s.error);
+        return write(handle, data, count);
+    }
     // 41h: deletes a file.  Errors 2, 3, 5 (read-only, directory, open).
     virtual DosStatus delete_file(const char* name) = 0;
     // 56h: renames (moves) a file; the new name must not exist (5).
@@ -277,6 +296,9 @@ public:
     DosResult<std::uint32_t> seek(DosHandle handle, std::int64_t offset, SeekFrom from) override {
         return target_->seek(handle, offset, from);
     }
+    // read_at and write_at are not forwarded: the defaults go through this
+    // wrapper's seek, read and write, so an override of those sees every
+    // transfer.
     DosStatus delete_file(const char* name) override { return target_->delete_file(name); }
     DosStatus rename(const char* from, const char* to) override { return target_->rename(from, to); }
     DosStatus rename_replacing(const char* from, const char* to) override {

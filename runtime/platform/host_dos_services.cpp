@@ -41,6 +41,11 @@ struct OpenHandle {
     bool can_write = false;
     int port = -1;          // printer port
     std::vector<Region> locks;
+    // The DOS file position of a file handle.  Kept here rather than in the
+    // host descriptor, so a seek is no system call and every transfer is one
+    // pread or pwrite at this position.
+    std::int64_t position = 0;
+    bool positioned = false;  // a regular file (pread/pwrite work); a FIFO is not
 };
 
 // Read-only attribute: no write permission bit at all (root may write any
@@ -184,8 +189,10 @@ public:
         if (h->kind == HandleKind::nul || h->kind == HandleKind::printer) return dos_ok<std::uint32_t>(0);
         std::uint32_t done = 0;
         auto* p = static_cast<unsigned char*>(buffer);
+        const bool file = h->kind == HandleKind::file && h->positioned;
         while (done < count) {
-            ssize_t n = ::read(h->fd, p + done, count - done);
+            ssize_t n = file ? ::pread(h->fd, p + done, count - done, static_cast<off_t>(h->position + done))
+                             : ::read(h->fd, p + done, count - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 if (done) break;
@@ -195,6 +202,7 @@ public:
             done += static_cast<std::uint32_t>(n);
             if (h->kind == HandleKind::console_in) break;  // a line at a time, as DOS reads the console
         }
+        if (file) h->position += done;
         return dos_ok<std::uint32_t>(done);
     }
 
@@ -219,14 +227,17 @@ public:
         }
         if (count == 0) {
             // DOS: a write of no bytes sets the file's size to the position.
-            off_t pos = lseek(h->fd, 0, SEEK_CUR);
-            if (pos < 0 || ftruncate(h->fd, pos) != 0) return fail<std::uint32_t>(dos_code_of_errno(errno));
+            const off_t pos = h->positioned ? static_cast<off_t>(h->position) : lseek(h->fd, 0, SEEK_CUR);
+            if (pos < 0 || ftruncate(h->fd, pos) != 0)
+                return fail<std::uint32_t>(dos_code_of_errno(errno));
             return dos_ok<std::uint32_t>(0);
         }
         std::uint32_t done = 0;
         const auto* p = static_cast<const unsigned char*>(data);
         while (done < count) {
-            ssize_t n = ::write(h->fd, p + done, count - done);
+            ssize_t n = h->positioned
+                            ? ::pwrite(h->fd, p + done, count - done, static_cast<off_t>(h->position + done))
+                            : ::write(h->fd, p + done, count - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 // A full disk is a short write in DOS, not an error; the
@@ -238,6 +249,7 @@ public:
             if (n == 0) break;
             done += static_cast<std::uint32_t>(n);
         }
+        if (h->positioned) h->position += done;
         return dos_ok<std::uint32_t>(done);
     }
 
@@ -247,7 +259,7 @@ public:
         if (h->kind != HandleKind::file) return dos_ok<std::uint32_t>(0);
         std::int64_t base = 0;
         if (from == SeekFrom::current) {
-            base = lseek(h->fd, 0, SEEK_CUR);
+            base = h->positioned ? h->position : lseek(h->fd, 0, SEEK_CUR);
         } else if (from == SeekFrom::end) {
             struct stat st;
             base = fstat(h->fd, &st) == 0 ? st.st_size : -1;
@@ -257,9 +269,12 @@ public:
         if (base < 0) return fail<std::uint32_t>(dos_error::seek_error);
         std::int64_t target = base + offset;
         if (target < 0 || target > 0xFFFFFFFFll) return fail<std::uint32_t>(dos_error::seek_error);
-        if (lseek(h->fd, static_cast<off_t>(target), SEEK_SET) < 0) return fail<std::uint32_t>(dos_error::seek_error);
+        if (!h->positioned && lseek(h->fd, static_cast<off_t>(target), SEEK_SET) < 0)
+            return fail<std::uint32_t>(dos_error::seek_error);
+        h->position = target;
         return dos_ok<std::uint32_t>(static_cast<std::uint32_t>(target));
     }
+
 
     DosStatus delete_file(const char* name) override {
         ResolvedName r = resolve_dos_name(name);
@@ -403,6 +418,8 @@ private:
         h.fd = fd;
         h.can_read = reads;
         h.can_write = writes;
+        struct stat st;
+        h.positioned = fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
         return add(std::move(h));
     }
 
