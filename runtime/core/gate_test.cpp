@@ -12,6 +12,7 @@
 
 #include "runtime/core/testing/process_end_capture.hpp"
 #include "runtime/platform/testing/dos_fault_injection.hpp"
+#include "runtime/platform/testing/scratch_dir.hpp"
 
 namespace zam {
 namespace {
@@ -21,21 +22,11 @@ namespace fs = std::filesystem;
 class Gate : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zam-gate-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
         std::ofstream("HERE.TXT") << "here";
         gate_last_error = 0;
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::permissions(dir_, fs::perms::all);
-        for (auto& e : fs::directory_iterator(dir_)) fs::permissions(e.path(), fs::perms::owner_all);
-        fs::remove_all(dir_);
-        gate_raise_errors = 1;
-    }
-    fs::path dir_, old_;
+    void TearDown() override { gate_raise_errors = 1; }
+    ScratchDir dir_{"zam-gate"};
 };
 
 TEST_F(Gate, RaisingFailureReportsTheDosCode) {

@@ -32,6 +32,7 @@
 #include "runtime/input/status_line.hpp"
 #include "runtime/platform/headless_display.hpp"
 #include "runtime/platform/keyboard_bios.hpp"
+#include "runtime/platform/testing/scratch_dir.hpp"
 #include "runtime/platform/testing/tmux_session.hpp"
 #include "runtime/platform/video_bios.hpp"
 #include "runtime/screen/colour.hpp"
@@ -126,16 +127,9 @@ int mismatches(const TerminalRows& a, const TerminalRows& b, std::string* first)
     return n;
 }
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // CPU seconds (user + system) the process has used.
 double cpu_seconds(int pid) {
-    std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = read_host_file("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
     if (close == std::string::npos) return -1;
     std::istringstream in(stat.substr(close + 2));
@@ -238,7 +232,7 @@ TEST(InputTerminal, FormAndMenuMatchTheHeadlessRun) {
                 << "wait " << i << ": " << why << "\n" << w.capture(false);
             if (i == 5) {
                 // The menu waits: no CPU is spent while no key comes.
-                int pid = std::atoi(read_text(out + ".pid").c_str());
+                int pid = std::atoi(read_host_file(out + ".pid").c_str());
                 double before = cpu_seconds(pid);
                 std::this_thread::sleep_for(std::chrono::milliseconds(1000));
                 double used = cpu_seconds(pid) - before;
@@ -250,7 +244,7 @@ TEST(InputTerminal, FormAndMenuMatchTheHeadlessRun) {
         ASSERT_TRUE(w.wait_for_text("helper-ended")) << w.capture(false);
     }
     DemoResult terminal_expected = headless;
-    EXPECT_EQ(read_text(out), terminal_expected.text());
+    EXPECT_EQ(read_host_file(out), terminal_expected.text());
     std::remove((out + ".pid").c_str());
     std::remove(out.c_str());
     rmdir(dir);

@@ -23,6 +23,7 @@
 #include "runtime/memoedit/memo_editor.hpp"
 #include "runtime/platform/headless_display.hpp"
 #include "runtime/platform/keyboard_bios.hpp"
+#include "runtime/platform/testing/scratch_dir.hpp"
 #include "runtime/platform/testing/tmux_session.hpp"
 #include "runtime/platform/video_bios.hpp"
 #include "runtime/screen/key_codes.hpp"
@@ -79,13 +80,6 @@ const std::vector<KeyBatch>& batches() {
         {"Enter", {key::enter}},  // the helper's last wait, after the editor
     };
     return b;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class TmuxWindow : public TmuxSession {
@@ -175,7 +169,7 @@ TEST(MemoTerminal, FullScreenEditorMatchesTheHeadlessRun) {
         }
         ASSERT_TRUE(w.wait_for_text("helper-ended")) << w.capture();
     }
-    EXPECT_EQ(read_text(out), headless);
+    EXPECT_EQ(read_host_file(out), headless);
     std::filesystem::remove_all(dir);
 }
 

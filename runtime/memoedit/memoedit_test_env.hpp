@@ -1,6 +1,6 @@
 #pragma once
 // Shared set-up of the memo editor's tests: a scratch directory that is the
-// current directory, the table NOTES.DBF (name C 10, note M) with its memo
+// current directory (ScratchDir), the table NOTES.DBF (name C 10, note M) with its memo
 // file and one blank record, a headless screen with scripted keys, the
 // process end captured, settings restored afterwards.
 //
@@ -30,6 +30,7 @@
 #include "runtime/platform/headless_display.hpp"
 #include "runtime/platform/keyboard_bios.hpp"
 #include "runtime/platform/testing/key_wait_steps.hpp"
+#include "runtime/platform/testing/scratch_dir.hpp"
 #include "runtime/platform/video_bios.hpp"
 #include "runtime/platform/video_buffer.hpp"
 #include "runtime/screen/key_codes.hpp"
@@ -59,15 +60,9 @@ inline std::string file_bytes(const std::string& name) {
             std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
             path = n;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return read_host_file(path);
 }
-inline void put_file(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+inline void put_file(const std::string& name, const std::string& bytes) { write_host_file(name, bytes); }
 
 class MemoEditTest : public ::testing::Test {
 protected:
@@ -76,11 +71,6 @@ protected:
     TableDef notes{"NOTES.DBF", {&name, &note}};
 
     void SetUp() override {
-        char dir[] = "/tmp/zam-memoedit-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        previous_dir_ = std::filesystem::current_path().string();
-        std::filesystem::current_path(dir_);
         saved_ = settings;
         settings = RuntimeSettings{};
         reset_close_registry();
@@ -110,8 +100,6 @@ protected:
         set_idle_routine(nullptr);
         bios_keyboard_flags = 0;
         settings = saved_;
-        std::filesystem::current_path(previous_dir_);
-        std::filesystem::remove_all(dir_);
     }
 
     void keys(std::initializer_list<uint16_t> k) { headless_push_keys(k); }
@@ -197,7 +185,7 @@ protected:
     ProcessEndCapture end_;
 
 private:
-    std::string dir_, previous_dir_;
+    ScratchDir dir_{"zam-memoedit"};
     RuntimeSettings saved_;
     KeyWaitSteps steps_;
 };

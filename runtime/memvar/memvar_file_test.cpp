@@ -1,17 +1,15 @@
 #include "runtime/memvar/memvar_file.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "runtime/core/settings.hpp"
 #include "runtime/core/testing/process_end_capture.hpp"
+#include "runtime/platform/testing/scratch_dir.hpp"
 #include "runtime/screen/keyboard.hpp"
 
 namespace zam {
@@ -19,17 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void spit(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 std::string le16(unsigned v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
 
@@ -46,22 +33,13 @@ const std::string end_marker = "\xFF\xFF";
 class MemvarFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("zam_memvar_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
     settings.safety_on = 0;
     settings.console_on = 0;
   }
   void TearDown() override {
     settings.console_on = 1;
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
-  fs::path old_, dir_;
+  ScratchDir dir_{"zam-memvar"};
 };
 
 TEST_F(MemvarFile, WhatportIsTwentyFourBytes) {
@@ -71,7 +49,7 @@ TEST_F(MemvarFile, WhatportIsTwentyFourBytes) {
   std::string want = sig + le16(20) + le16(9) + std::string("whatport\0", 9) + le16(5) +
                      std::string("LPT1\0", 5) + end_marker;
   ASSERT_EQ(want.size(), 24u);
-  EXPECT_EQ(slurp("BOOK.mem"), want);
+  EXPECT_EQ(read_host_file("BOOK.mem"), want);
 }
 
 TEST_F(MemvarFile, RoundTripOfSeveralTypes) {
@@ -93,7 +71,7 @@ TEST_F(MemvarFile, RoundTripOfSeveralTypes) {
 }
 
 TEST_F(MemvarFile, RestoreFindsTheNameWithMemAppended) {
-  spit("BOOK.MEM", sig + record("whatport", std::string("LPT3\0", 5)) + end_marker);
+  write_host_file("BOOK.MEM", sig + record("whatport", std::string("LPT3\0", 5)) + end_marker);
   char whatport[5] = "LPT1";
   MemVar list[] = {{0, "whatport", 5, whatport}, {memvar_list_end, nullptr, 0, nullptr}};
   restore_variables("BOOK", list);
@@ -101,7 +79,7 @@ TEST_F(MemvarFile, RestoreFindsTheNameWithMemAppended) {
 }
 
 TEST_F(MemvarFile, LaterRecordOfTheSameNameWins) {
-  spit("V.MEM", sig + record("a", "11") + record("b", "BB") + record("a", "22") + end_marker);
+  write_host_file("V.MEM", sig + record("a", "11") + record("b", "BB") + record("a", "22") + end_marker);
   char a[2], b[2] = {'?', '?'}, c[2] = {'c', 'c'};
   MemVar list[] = {{0, "a", 2, a}, {0, "c", 2, c}, {memvar_list_end, nullptr, 0, nullptr}};
   restore_variables("V.MEM", list);
@@ -112,7 +90,7 @@ TEST_F(MemvarFile, LaterRecordOfTheSameNameWins) {
 
 TEST_F(MemvarFile, NamesMatchWithTheirZeroByte) {
   // "whatport" must not match a stored "what" nor "whatportx".
-  spit("V.MEM", sig + record("what", "11111") + record("whatportx", "22222") + end_marker);
+  write_host_file("V.MEM", sig + record("what", "11111") + record("whatportx", "22222") + end_marker);
   char whatport[5] = "LPT1";
   MemVar list[] = {{0, "whatport", 5, whatport}, {memvar_list_end, nullptr, 0, nullptr}};
   restore_variables("V.MEM", list);
@@ -120,7 +98,7 @@ TEST_F(MemvarFile, NamesMatchWithTheirZeroByte) {
 }
 
 TEST_F(MemvarFile, SlackAfterTheValueIsStepedOver) {
-  spit("V.MEM", sig + record("a", "1", 5) + record("b", "2") + end_marker);
+  write_host_file("V.MEM", sig + record("a", "1", 5) + record("b", "2") + end_marker);
   char a = 0, b = 0;
   MemVar list[] = {{0, "a", 1, &a}, {0, "b", 1, &b}, {memvar_list_end, nullptr, 0, nullptr}};
   restore_variables("V.MEM", list);
@@ -129,7 +107,7 @@ TEST_F(MemvarFile, SlackAfterTheValueIsStepedOver) {
 }
 
 TEST_F(MemvarFile, ShorterStoredValueIsCopiedAndZeroFilled) {
-  spit("V.MEM", sig + record("s", std::string("AB\0", 3)) + end_marker);
+  write_host_file("V.MEM", sig + record("s", std::string("AB\0", 3)) + end_marker);
   char s[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
   MemVar list[] = {{0, "s", 6, s}, {memvar_list_end, nullptr, 0, nullptr}};
   restore_variables("V.MEM", list);
@@ -137,7 +115,7 @@ TEST_F(MemvarFile, ShorterStoredValueIsCopiedAndZeroFilled) {
 }
 
 TEST_F(MemvarFile, LongerStoredValueIsError298AndChangesNothing) {
-  spit("V.MEM", sig + record("a", "new") + record("s", "too long") + end_marker);
+  write_host_file("V.MEM", sig + record("a", "new") + record("s", "too long") + end_marker);
   char a[3] = {'o', 'l', 'd'};
   char s[4] = {'k', 'e', 'e', 'p'};
   char guard[4] = {'g', 'g', 'g', 'g'};
@@ -169,7 +147,7 @@ TEST_F(MemvarFile, DamagedFilesChangeNothing) {
       {"good record then garbage", sig + good + "\x03\x00\x01" + end_marker},
   };
   for (const Case& c : cases) {
-    spit("V.MEM", c.bytes);
+    write_host_file("V.MEM", c.bytes);
     char a[4] = {'o', 'l', 'd', '!'};
     MemVar list[] = {{0, "a", 4, a}, {memvar_list_end, nullptr, 0, nullptr}};
     ProcessEndCapture end;
@@ -180,7 +158,7 @@ TEST_F(MemvarFile, DamagedFilesChangeNothing) {
     MemVar more[] = {{0, "a", 1, &b}, {memvar_list_end, nullptr, 0, nullptr}};
     if (!c.bytes.empty()) {
       EXPECT_FALSE(end.run([&] { save_variables(1, "V.MEM", more); })) << c.what;
-      EXPECT_EQ(slurp("V.MEM"), c.bytes) << c.what;
+      EXPECT_EQ(read_host_file("V.MEM"), c.bytes) << c.what;
     }
   }
 }
@@ -190,9 +168,9 @@ TEST_F(MemvarFile, EveryTruncationChangesNothing) {
   char b[2] = {'B', '\0'};
   MemVar list[] = {{0, "a", 4, a}, {0, "bb", 2, b}, {memvar_list_end, nullptr, 0, nullptr}};
   save_variables(0, "FULL.MEM", list);
-  const std::string full = slurp("FULL.MEM");
+  const std::string full = read_host_file("FULL.MEM");
   for (size_t n = 0; n < full.size(); ++n) {
-    spit("CUT.MEM", full.substr(0, n));
+    write_host_file("CUT.MEM", full.substr(0, n));
     char ga[4] = {'o', 'l', 'd', '!'};
     char gb[2] = {'o', '!'};
     MemVar got[] = {{0, "a", 4, ga}, {0, "bb", 2, gb}, {memvar_list_end, nullptr, 0, nullptr}};
@@ -206,13 +184,13 @@ TEST_F(MemvarFile, FlippedBytesNeverReadOrWriteOutOfBounds) {
   char b[2] = {'B', '\0'};
   MemVar list[] = {{0, "a", 4, a}, {0, "bb", 2, b}, {memvar_list_end, nullptr, 0, nullptr}};
   save_variables(0, "FULL.MEM", list);
-  const std::string full = slurp("FULL.MEM");
+  const std::string full = read_host_file("FULL.MEM");
   ProcessEndCapture end;
   for (size_t i = 0; i < full.size(); ++i) {
     for (unsigned char v : {0x00, 0x01, 0x05, 0x7F, 0xFF}) {
       std::string bytes = full;
       bytes[i] = static_cast<char>(v);
-      spit("FLIP.MEM", bytes);
+      write_host_file("FLIP.MEM", bytes);
       char ga[4] = {};
       char gb[2] = {};
       MemVar got[] = {{0, "a", 4, ga}, {0, "bb", 2, gb}, {memvar_list_end, nullptr, 0, nullptr}};
@@ -239,11 +217,11 @@ TEST_F(MemvarFile, MergeShorterValueInPlaceKeepsTheLength) {
   char other[3] = "ab";
   MemVar list[] = {{0, "whatport", 5, port}, {0, "other", 3, other}, {memvar_list_end, nullptr, 0, nullptr}};
   save_variables(0, "BOOK", list);
-  std::string before = slurp("BOOK.mem");
+  std::string before = read_host_file("BOOK.mem");
   char shorter[2] = "2";
   MemVar update[] = {{0, "whatport", 2, shorter}, {memvar_list_end, nullptr, 0, nullptr}};
   save_variables(1, "BOOK", update);
-  std::string after = slurp("BOOK.mem");
+  std::string after = read_host_file("BOOK.mem");
   EXPECT_EQ(after.size(), before.size());
   EXPECT_EQ(update[0].flag, 0);  // flags are reset
   // Record length 20 stays, value length 2, slack "T1\0" left behind.
@@ -257,13 +235,13 @@ TEST_F(MemvarFile, MergeShorterValueInPlaceKeepsTheLength) {
 }
 
 TEST_F(MemvarFile, MergeLongerValueBlanksTheOldNameAndAppends) {
-  spit("V.MEM", sig + record("a", "12") + record("b", "xy") + end_marker);
+  write_host_file("V.MEM", sig + record("a", "12") + record("b", "xy") + end_marker);
   char longer[4] = {'L', 'O', 'N', 'G'};
   char c = 'c';
   MemVar update[] = {{0, "a", 4, longer}, {0, "c", 1, &c}, {memvar_list_end, nullptr, 0, nullptr}};
   save_variables(1, "V.MEM", update);
   std::string blanked = le16(6 + 2 + 2) + le16(2) + std::string(2, '\0') + le16(2) + "12";
-  EXPECT_EQ(slurp("V.MEM"), sig + blanked + record("b", "xy") + record("a", "LONG") + record("c", "c") + end_marker);
+  EXPECT_EQ(read_host_file("V.MEM"), sig + blanked + record("b", "xy") + record("a", "LONG") + record("c", "c") + end_marker);
   char a[4] = {};
   MemVar back[] = {{0, "a", 4, a}, {memvar_list_end, nullptr, 0, nullptr}};
   restore_variables("V.MEM", back);
@@ -274,19 +252,19 @@ TEST_F(MemvarFile, MergeWithoutAFileWritesANewOne) {
   char a = 'z';
   MemVar list[] = {{0, "a", 1, &a}, {memvar_list_end, nullptr, 0, nullptr}};
   save_variables(1, "NEU", list);
-  EXPECT_EQ(slurp("NEU.mem"), sig + record("a", "z") + end_marker);
+  EXPECT_EQ(read_host_file("NEU.mem"), sig + record("a", "z") + end_marker);
 }
 
 TEST_F(MemvarFile, MergeIntoAForeignFileWritesNothing) {
-  spit("V.MEM", "not a memory file");
+  write_host_file("V.MEM", "not a memory file");
   char a = 'z';
   MemVar list[] = {{0, "a", 1, &a}, {memvar_list_end, nullptr, 0, nullptr}};
   save_variables(1, "V.MEM", list);
-  EXPECT_EQ(slurp("V.MEM"), "not a memory file");
+  EXPECT_EQ(read_host_file("V.MEM"), "not a memory file");
 }
 
 TEST_F(MemvarFile, RefusedOverwriteWritesNothing) {
-  spit("BOOK.mem", "old");
+  write_host_file("BOOK.mem", "old");
   settings.safety_on = 1;
   char a = 'z';
   MemVar list[] = {{0, "a", 1, &a}, {memvar_list_end, nullptr, 0, nullptr}};
@@ -302,7 +280,7 @@ TEST_F(MemvarFile, RefusedOverwriteWritesNothing) {
   set_idle_routine(saved_idle);
   key_source = saved;
   settings.safety_on = 0;
-  EXPECT_EQ(slurp("BOOK.mem"), "old");
+  EXPECT_EQ(read_host_file("BOOK.mem"), "old");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "runtime/platform/dos_names.hpp"
 #include "runtime/platform/dos_services.hpp"
 #include "runtime/platform/testing/fixed_clock.hpp"
+#include "runtime/platform/testing/scratch_dir.hpp"
 
 namespace zam {
 namespace {
@@ -22,23 +23,8 @@ namespace fs = std::filesystem;
 
 class DosFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/zam-dos-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        for (auto& e : fs::recursive_directory_iterator(dir_)) chmod(e.path().c_str(), 0755);
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
     static void make(const std::string& name, const std::string& text = "abc") {
         std::ofstream(name, std::ios::binary) << text;
-    }
-    static std::string slurp(const std::string& name) {
-        std::ifstream f(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
     }
     std::set<std::string> listing() const {
         std::set<std::string> s;
@@ -52,7 +38,7 @@ protected:
     }
 
     DosServices& dos = host_dos_services();
-    fs::path dir_, old_;
+    ScratchDir dir_{"zam-dos"};
 };
 
 TEST_F(DosFiles, NamesMatchExistingEntriesIgnoringCase) {
@@ -71,7 +57,7 @@ TEST_F(DosFiles, NamesMatchExistingEntriesIgnoringCase) {
         EXPECT_TRUE(r.ok()) << name;
         if (r.ok()) dos.close(r.value);
     }
-    std::string abs = "C:" + dir_.string() + "/DATA\\notes.TXT";
+    std::string abs = "C:" + dir_.path().string() + "/DATA\\notes.TXT";
     auto r = dos.open(abs.c_str(), dos_open::read);
     EXPECT_TRUE(r.ok()) << abs;
     if (r.ok()) dos.close(r.value);
@@ -142,7 +128,7 @@ TEST_F(DosFiles, ReadOnlyAttributeIsMissingWritePermission) {
     EXPECT_EQ(dos.delete_file("ro.dbf").error, dos_error::access_denied);
     EXPECT_EQ(dos.rename("RO.DBF", "RW.DBF").error, dos_error::access_denied);
     EXPECT_EQ(dos.create("RO.DBF", 0).error, dos_error::access_denied);
-    EXPECT_EQ(slurp("RO.DBF"), "keep");
+    EXPECT_EQ(read_host_file("RO.DBF"), "keep");
     DosHandle h = open_ok("RO.DBF", dos_open::read);
     EXPECT_EQ(dos.write(h, "x", 1).error, dos_error::access_denied) << "handle opened for reading";
     dos.close(h);
@@ -290,7 +276,7 @@ TEST_F(DosFiles, RenameReplacingPutsTheNewFileInPlace) {
     EXPECT_EQ(dos.rename("$zzpack$.tmp", "old.dbf").error, dos_error::access_denied);
     EXPECT_TRUE(dos.rename_replacing("$zzpack$.tmp", "old.dbf").ok());
     EXPECT_EQ(listing(), (std::set<std::string>{"OLD.DBF"}));
-    EXPECT_EQ(slurp("OLD.DBF"), "new");
+    EXPECT_EQ(read_host_file("OLD.DBF"), "new");
     // Renaming to another spelling of the same name changes the spelling.
     EXPECT_TRUE(dos.rename("OLD.DBF", "Old.dbf").ok());
     EXPECT_EQ(listing(), (std::set<std::string>{"Old.dbf"}));

@@ -7,41 +7,27 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
+
+#include "runtime/platform/testing/scratch_dir.hpp"
 
 namespace zam {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Each test runs in a fresh directory with no ZAM_LPTn set.
 class PrinterSink : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("zam_sink_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
     for (const char* v : {"ZAM_LPT1", "ZAM_LPT2", "ZAM_LPT3", "ZAM_LPT4"}) unsetenv(v);
     printer_sinks_reset();
   }
   void TearDown() override {
     printer_sinks_reset();
     for (const char* v : {"ZAM_LPT1", "ZAM_LPT2", "ZAM_LPT3", "ZAM_LPT4"}) unsetenv(v);
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
   uint16_t put(int port, const std::string& bytes) {
     size_t written = 0;
@@ -56,7 +42,8 @@ class PrinterSink : public ::testing::Test {
     }
     return 0;
   }
-  fs::path old_, dir_;
+  ScratchDir scratch_{"zam-sink"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST(PrinterPortName, DeviceNamesAsDosSeesThem) {
@@ -78,15 +65,15 @@ TEST_F(PrinterSink, DefaultFileIsAppendedAndMadeOnlyWhenPrinting) {
   EXPECT_EQ(put(0, all_bytes), 0);
   printer_sinks_reset();
   EXPECT_EQ(put(0, "\x0c"), 0);
-  EXPECT_EQ(slurp("lpt1.prn"), "AB\r\n" + all_bytes + "\x0c");
+  EXPECT_EQ(read_host_file("lpt1.prn"), "AB\r\n" + all_bytes + "\x0c");
   EXPECT_EQ(put(3, "4"), 0);
-  EXPECT_EQ(slurp("lpt4.prn"), "4");
+  EXPECT_EQ(read_host_file("lpt4.prn"), "4");
 }
 
 TEST_F(PrinterSink, EnvironmentNamesTheFile) {
   setenv("ZAM_LPT2", (dir_ / "office.txt").c_str(), 1);
   EXPECT_EQ(put(1, "hello"), 0);
-  EXPECT_EQ(slurp(dir_ / "office.txt"), "hello");
+  EXPECT_EQ(read_host_file(dir_ / "office.txt"), "hello");
   EXPECT_FALSE(fs::exists("lpt2.prn"));
   EXPECT_EQ(printer_bios_status(1), 0x90);
 }
@@ -109,16 +96,16 @@ TEST_F(PrinterSink, PipeGetsExactBytesAndJobEndsAtEachRule) {
   bytes.push_back('\0');
   EXPECT_EQ(put(0, bytes), 0);
   printer_sink_end_job(0);  // EJECT, SET PRINTER TO
-  EXPECT_EQ(slurp("piped.out"), bytes);
+  EXPECT_EQ(read_host_file("piped.out"), bytes);
 
   EXPECT_EQ(put(0, "second"), 0);
   printer_sinks_key_wait();  // the next key wait after printing
-  EXPECT_EQ(slurp("piped.out"), bytes + "second");
+  EXPECT_EQ(read_host_file("piped.out"), bytes + "second");
 
   EXPECT_EQ(put(0, "third"), 0);
   printer_sink_open(0);
   printer_sink_close(0);  // closing the last handle (program end)
-  EXPECT_EQ(slurp("piped.out"), bytes + "secondthird");
+  EXPECT_EQ(read_host_file("piped.out"), bytes + "secondthird");
   printer_sinks_key_wait();  // nothing printed since: nothing happens
 }
 

@@ -1,11 +1,7 @@
 #include "runtime/screen/console_testsupport.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <deque>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -16,19 +12,7 @@
 
 namespace zam {
 
-namespace fs = std::filesystem;
-
 ConsoleTestDir::ConsoleTestDir() {
-  old_ = fs::current_path();
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = info != nullptr ? std::string(info->test_suite_name()) + "_" + info->name() : "x";
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  dir_ = fs::temp_directory_path() / ("zam_console_" + std::to_string(getpid()) + "_" + name);
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
-  fs::current_path(dir_);
   for (const char* v : {"ZAM_LPT1", "ZAM_LPT2", "ZAM_LPT3", "ZAM_LPT4"}) unsetenv(v);
   printer_sinks_reset();
   printer_state = PrinterState{};
@@ -45,21 +29,6 @@ ConsoleTestDir::ConsoleTestDir() {
 ConsoleTestDir::~ConsoleTestDir() {
   printer_sinks_reset();
   for (const char* v : {"ZAM_LPT1", "ZAM_LPT2", "ZAM_LPT3", "ZAM_LPT4"}) unsetenv(v);
-  fs::current_path(old_);
-  std::error_code ignored;
-  fs::remove_all(dir_, ignored);
-}
-
-std::string read_host_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_host_file(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 std::vector<std::string> WriteRecorder::pieces(DosHandle handle) const {

@@ -1,7 +1,7 @@
 #pragma once
 // Test support for console routing, the printer and text files.
 //
-//   ConsoleTestDir dir;          // fresh current directory, no ZAM_LPTn,
+//   ConsoleTestDir dir;          // fresh current directory (ScratchDir), no ZAM_LPTn,
 //                                // sinks and printer state reset
 //   WriteLog log;                // records every DOS write (handle, bytes)
 //   ScriptedKeys keys({'x', 'J'});  // keys arrive one per wait, after any
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/platform/dos_services.hpp"
+#include "runtime/platform/testing/scratch_dir.hpp"
 #include "runtime/screen/keyboard.hpp"
 #include "runtime/screen/teletype.hpp"
 
@@ -25,14 +26,11 @@ class ConsoleTestDir {
  public:
   ConsoleTestDir();
   ~ConsoleTestDir();
-  const std::filesystem::path& path() const { return dir_; }
+  const std::filesystem::path& path() const { return dir_.path(); }
 
  private:
-  std::filesystem::path old_, dir_;
+  ScratchDir dir_{"zam-console"};
 };
-
-std::string read_host_file(const std::filesystem::path& p);
-void write_host_file(const std::filesystem::path& p, const std::string& bytes);
 
 class WriteRecorder : public DosServicesWrapper {
  public:
