@@ -122,6 +122,19 @@ uint32_t check_file(const MemFile& f) {
   }
 }
 
+// The second walk, over a file `check_file` passed: calls visit(record,
+// entry) for each record in file order, with the list entry its name
+// matches (nullptr for none), until visit answers false.
+template <class Visit>
+void for_each_record(const MemFile& f, uint32_t marker_pos, MemVar* list, Visit visit) {
+  for (uint32_t pos = 2; pos != marker_pos;) {
+    Record r;
+    read_record(f, pos, &r);
+    if (!visit(r, match(f, r, list))) return;
+    pos += r.length;
+  }
+}
+
 // Opens an existing file for reading and writing, exclusively: the name as
 // given, then the name with ".mem" appended.  Checks the signature.
 enum class Opened { none, foreign, ok };
@@ -207,25 +220,21 @@ void save_variables(int mode, const char* file_name, MemVar* list) {
     dos_close_plain(f.handle);
     return;
   }
-  for (uint32_t pos = 2; pos != marker_pos;) {
-    Record r;
-    read_record(f, pos, &r);
-    MemVar* v = match(f, r, list);
-    if (v != nullptr) {
-      if (v->length <= r.value_length) {
-        // In place; the old value's remaining bytes stay as slack.
-        write16_at(f, r.value_length_pos(), v->length);
-        write_at(f, r.value_pos(), v->value, v->length);
-        v->flag = 1;
-      } else {
-        // Too long for its record: blank the old name so it matches nothing
-        // and append the variable as a new record.
-        uint8_t zeros[name_room] = {};
-        write_at(f, r.name_pos(), zeros, r.name_length);
-      }
+  for_each_record(f, marker_pos, list, [&](const Record& r, MemVar* v) {
+    if (v == nullptr) return true;
+    if (v->length <= r.value_length) {
+      // In place; the old value's remaining bytes stay as slack.
+      write16_at(f, r.value_length_pos(), v->length);
+      write_at(f, r.value_pos(), v->value, v->length);
+      v->flag = 1;
+    } else {
+      // Too long for its record: blank the old name so it matches nothing
+      // and append the variable as a new record.
+      uint8_t zeros[name_room] = {};
+      write_at(f, r.name_pos(), zeros, r.name_length);
     }
-    pos += r.length;
-  }
+    return true;
+  });
   seek_to(f, marker_pos);
   write_records(f, list);
   dos_close_plain(f.handle);
@@ -243,32 +252,27 @@ void restore_variables(const char* file_name, MemVar* list) {
   // writing past the variable or cutting the value (a character value would
   // lose its zero byte): runtime error 298, found before any variable
   // changes.
-  for (uint32_t pos = 2; pos != marker_pos;) {
-    Record r;
-    read_record(f, pos, &r);
-    MemVar* v = match(f, r, list);
-    if (v != nullptr && r.value_length > v->length) {
-      dos_close_plain(f.handle);
-      console_runtime_error(298);
-      return;
-    }
-    pos += r.length;
+  bool fits = true;
+  for_each_record(f, marker_pos, list, [&](const Record& r, MemVar* v) {
+    fits = v == nullptr || r.value_length <= v->length;
+    return fits;
+  });
+  if (!fits) {
+    dos_close_plain(f.handle);
+    console_runtime_error(298);
+    return;
   }
   // Records in file order, so a name stored twice leaves the later value.
   // A shorter stored value is copied and the rest of the variable zeroed:
   // a character value stays terminated and nothing of the old value is
   // left mixed into the new one.
-  for (uint32_t pos = 2; pos != marker_pos;) {
-    Record r;
-    read_record(f, pos, &r);
-    MemVar* v = match(f, r, list);
-    if (v != nullptr) {
-      uint8_t* out = static_cast<uint8_t*>(v->value);
-      if (r.value_length > 0 && !read_at(f, r.value_pos(), out, r.value_length)) break;
-      std::memset(out + r.value_length, 0, v->length - r.value_length);
-    }
-    pos += r.length;
-  }
+  for_each_record(f, marker_pos, list, [&](const Record& r, MemVar* v) {
+    if (v == nullptr) return true;
+    uint8_t* out = static_cast<uint8_t*>(v->value);
+    if (r.value_length > 0 && !read_at(f, r.value_pos(), out, r.value_length)) return false;
+    std::memset(out + r.value_length, 0, v->length - r.value_length);
+    return true;
+  });
   dos_close_plain(f.handle);
 }
 
