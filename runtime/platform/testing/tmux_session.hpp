@@ -81,7 +81,7 @@ inline void add_recording_steps(KeyWaitSteps& steps, const std::vector<KeyBatch>
 }
 
 struct TmuxStart {
-    std::string command;                       // shell words after the environment
+    std::string command;                       // shell words after the environment (no single quotes)
     std::string dir{};                         // working directory; empty: the test's
     std::string on_end = "echo helper-ended";  // runs when the command has ended
 };
@@ -104,6 +104,11 @@ public:
     // parse_capture).
     std::string capture(bool escapes = false) {
         return shell_output(tmux() + " capture-pane -t z -p" + (escapes ? " -e -N" : ""));
+    }
+    // The window's rows with up to `lines` rows that scrolled above it
+    // (what followed the program's last screen, such as an error report).
+    std::string history(int lines = 100) {
+        return shell_output(tmux() + " capture-pane -t z -p -S -" + std::to_string(lines));
     }
     // The window's cells and cursor now (`escapes`: with the colours).
     TerminalScreen screen(bool escapes = true) {
