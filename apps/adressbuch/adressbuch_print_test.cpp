@@ -192,6 +192,36 @@ TEST_F(AdressbuchPrint, IndexRebuildShowsItsFourMessagesAndEndsInNameOrder) {
     expect_indexes_sound(3);
 }
 
+// The search comes back to the order held in the program's variable, which
+// the rebuild leaves as it was: after a rebuild in PLZ order (now name
+// order) a search, found or left with Esc, brings back PLZ order.
+TEST_F(AdressbuchPrint, SearchAfterARebuildBringsBackTheOrderOfTheVariable) {
+    seed_addresses(kThree);
+    step([&] { keys({'F', key::end, key::enter, 'D', key::down, key::enter, key::esc}); });
+    step([&] {
+        EXPECT_EQ(work_area_of(book).order, 1);
+        keys({'S'});
+    });
+    step([&] {
+        text("zan");
+        keys({key::enter});
+    });
+    step([&] {
+        EXPECT_EQ(cells(9, 17, 6), "Zander");
+        EXPECT_EQ(work_area_of(book).order, 4);
+        keys({'F', key::enter, 'D', key::down, key::enter, key::esc, 'S', key::esc});
+    });
+    step([&] {
+        EXPECT_EQ(work_area_of(book).order, 1) << "name order chosen, then rebuilt";
+        keys({'F', key::end, key::enter, 'D', key::down, key::enter, key::esc, 'S', key::esc});
+    });
+    step([&] {
+        EXPECT_EQ(work_area_of(book).order, 4) << "Esc in the search also restores the variable's order";
+        keys({key::esc});
+    });
+    EXPECT_EQ(run(), 0);
+}
+
 TEST_F(AdressbuchPrint, PrinterPortLpt3IsSavedInBookMemAndUsedAtOnceAndAfterARestart) {
     seed_addresses(kThree);
     step([&] { keys({'D', key::down, key::down, key::enter}); });

@@ -11,7 +11,6 @@
 #include "runtime/screen/keyboard.hpp"
 #include "runtime/screen/saved_region.hpp"
 #include "runtime/table/navigation.hpp"
-#include "runtime/table/work_area.hpp"
 #include "runtime/values/string_functions.hpp"
 
 namespace zam::adr {
@@ -19,7 +18,11 @@ namespace zam::adr {
 void search_dialog() {
     const std::uint32_t shown = recno_of(&book);
     ScreenHandle saved = save_screen_region(5, 10, 9, 54);
-    const std::int16_t previous_order = static_cast<std::int16_t>(work_area_of(book).order);
+    // The order to come back to is the program's own variable: the language
+    // has no function that reports the controlling index.  After an index
+    // rebuild (name order, the variable unchanged) a search therefore brings
+    // back the order chosen last in the order dialog.
+    const std::int16_t previous_order = current_order;
     set_order(book, 1);
     colour("BG+/R");
     dialog_box(5, 10, 9, 54, 0x4F);
