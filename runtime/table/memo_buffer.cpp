@@ -230,9 +230,6 @@ std::uint32_t memo_save(MemoField& field) {
         if (next == 0) next = 1;  // block 0 is the file's own
         block = static_cast<std::uint32_t>(next);
         at_end = true;
-        field.value.block = block;
-        before_change(*field.table);
-        store_field(field);
     } else if (bytes > memo_round_up(buffer->loaded_length)) {
         // In place over a memo that filled its last block to the end: no
         // room for the second 1Ah there.
@@ -244,7 +241,15 @@ std::uint32_t memo_save(MemoField& field) {
         memo_dos::fail(kErrorShortWrite);
         return block;
     }
-    if (at_end) memo_write_next_free(buffer->file_handle, block + bytes / kMemoBlockSize);
+    if (at_end) {
+        // The record gets the new block number only once the whole memo is
+        // in the file: a write that fails (a full disk) leaves the record
+        // with its old memo, not with a block holding a torn text.
+        field.value.block = block;
+        before_change(*field.table);
+        store_field(field);
+        memo_write_next_free(buffer->file_handle, block + bytes / kMemoBlockSize);
+    }
 
     buffer->block = block;
     buffer->modified = 0;

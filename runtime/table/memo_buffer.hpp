@@ -81,7 +81,7 @@ void memo_load(MemoBuffer& buffer, std::uint32_t block, int line_form_flag);
 //   size rounded up to a whole block; on a shared table the end is found
 //   and the memo written under a lock of byte 1,000,000,000 of the memo
 //   file, waited for up to ten seconds, else runtime error 33, so that two
-//   programs never place memos at the same block), the field's block number is updated
+//   programs never place memos at the same block), once the whole memo is written the field's block number is updated
 //   through before_change and store_field of the field (so the record holds
 //   it), and block 0's next free number is set past it.  Whole blocks are
 //   written, the rest of the last block filled with 1Ah, with room for at

@@ -23,6 +23,14 @@
 //   - Single buffer: buffered_recno is the record the buffer holds (0 none).
 //     In a shared table it is trusted only while the record or the file is
 //     locked by this work area.
+//   - Read-ahead window (single buffer of an exclusive table only): a clean
+//     copy of the records ahead_first .. ahead_first + ahead_count - 1 as the
+//     file holds them, in a movable block that the arena may take back at
+//     any request (its release routine just forgets it).  It is loaded only
+//     when records are read forwards a few apart (DELETE of every n-th
+//     record, a program's own loop over GO), never for scattered reads, and
+//     every record flush_record writes is copied into it, so it never
+//     differs from the file.  Writes still go out one record at a time.
 //   - Records beyond record_count are never written.
 #include "runtime/table/record_buffer.hpp"
 
@@ -40,9 +48,15 @@ namespace {
 
 // ---- layouts (arena memory, plain data) ---------------------------------
 
-// RecordBuffer: buffered_recno (u32), then record_length bytes.
+// RecordBuffer: buffered_recno (u32), the read-ahead state, then
+// record_length bytes.
 struct RecordBuffer {
     std::uint32_t buffered_recno;
+    table_mem::Block self;          // this buffer's own block (the window refers to it)
+    table_mem::Block ahead_block;   // the read-ahead window, 0 none
+    std::uint32_t ahead_first;      // its first record
+    std::uint32_t ahead_count;      // records it holds
+    std::uint32_t last_read;        // record read from the file last, 0 none
     char record[1];  // record_length bytes
 };
 constexpr std::size_t kRecordBufferHead = offsetof(RecordBuffer, record);
@@ -94,6 +108,44 @@ table_mem::Block block_directory(const char* p) {
     table_mem::Block v;
     std::memcpy(&v, p + 2, 4);
     return v;
+}
+
+// ---- read-ahead window (single buffer, exclusive table) ---------------------
+
+// Window block: the owning RecordBuffer's block (u32), then the records.
+constexpr std::size_t kAheadHead = 4;
+constexpr std::size_t kAheadBytes = 16384;
+// A read this many records past the last one counts as reading forwards.
+constexpr std::uint32_t kAheadGap = 64;
+
+void forget_window(RecordBuffer& rb) {
+    rb.ahead_block = 0;
+    rb.ahead_first = 0;
+    rb.ahead_count = 0;
+}
+
+// The arena takes the window back: it is a clean copy, so it is forgotten.
+void release_window(table_mem::Block block) {
+    table_mem::ReleaseScope scope;
+    table_mem::Block owner;
+    std::memcpy(&owner, table_mem::address(block), 4);
+    auto* rb = static_cast<RecordBuffer*>(table_mem::address(owner));
+    if (rb->ahead_block == block) forget_window(*rb);
+}
+
+void free_window(RecordBuffer& rb) {
+    if (rb.ahead_block != 0) table_mem::free(rb.ahead_block);
+    forget_window(rb);
+    rb.last_read = 0;
+}
+
+bool window_holds(const RecordBuffer& rb, std::uint32_t recno) {
+    return rb.ahead_block != 0 && recno >= rb.ahead_first && recno - rb.ahead_first < rb.ahead_count;
+}
+
+char* window_record(const RecordBuffer& rb, std::uint32_t recno, std::uint32_t record_length) {
+    return static_cast<char*>(table_mem::address(rb.ahead_block)) + kAheadHead +
+           std::size_t{recno - rb.ahead_first} * record_length;
 }
 
 // ---- block write-back ----------------------------------------------------
@@ -312,6 +364,40 @@ void free_blocks(WorkArea& a) {
 
 }  // namespace
 
+// Reads record recno into the single buffer: from the read-ahead window when
+// it holds the record, through a newly loaded window when the reads go
+// forwards a few records apart, otherwise alone.  Only an exclusive table
+// reads ahead: a shared one must see other programs' changes.
+static void read_single(WorkArea& a, RecordBuffer* rb) {
+    const std::uint32_t recno = a.recno;
+    const std::uint32_t rl = a.header.record_length;
+    if (a.shared == 0 && rb->self != 0) {
+        const std::uint32_t last = rb->last_read;
+        rb->last_read = recno;
+        if (!window_holds(*rb, recno) && last != 0 && recno > last && recno - last <= kAheadGap &&
+            (kAheadBytes - kAheadHead) / rl >= 2) {
+            if (rb->ahead_block != 0) {
+                table_mem::free(rb->ahead_block);
+                forget_window(*rb);
+            }
+            // The arena may take back other movable blocks to find room.
+            table_mem::Block block = table_mem::alloc_movable(kAheadBytes, release_window);
+            rb = single(a);
+            std::memcpy(table_mem::address(block), &rb->self, 4);
+            const std::uint32_t n = static_cast<std::uint32_t>((kAheadBytes - kAheadHead) / rl);
+            load_records(a, recno, n, static_cast<char*>(table_mem::address(block)) + kAheadHead);
+            rb->ahead_block = block;
+            rb->ahead_first = recno;
+            rb->ahead_count = n;
+        }
+        if (window_holds(*rb, recno)) {
+            std::memcpy(rb->record, window_record(*rb, recno, rl), rl);
+            return;
+        }
+    }
+    load_records(a, recno, 1, rb->record);
+}
+
 // The buffered copy of the current record counts as this work area's own:
 // the table is exclusive, or the file or the record is locked by it.
 static bool record_trusted(const WorkArea& a) {
@@ -342,7 +428,8 @@ RecordRef current_record_lookup(WorkArea& a) {
     RecordBuffer* rb = single(a);
     if (rb->buffered_recno != a.recno || !record_trusted(a)) {
         rb->buffered_recno = a.recno;
-        load_records(a, a.recno, 1, rb->record);
+        read_single(a, rb);
+        rb = single(a);
     }
     return {rb->record, 1};
 }
@@ -364,10 +451,19 @@ void flush_record(WorkArea& a) {
     // area may trust is written.
     if (a.cache_mode == 0 && record_trusted(a)) {
         RecordBuffer* rb = single(a);
-        // A single-record write does not compare the count; a DOS failure
-        // still raises.
-        table_io::write_at(a.handle, record_position(a.header, rb->buffered_recno), rb->record,
-                           a.header.record_length);
+        // The window stays the file's copy.
+        if (window_holds(*rb, rb->buffered_recno))
+            std::memcpy(window_record(*rb, rb->buffered_recno, a.header.record_length), rb->record,
+                        a.header.record_length);
+        // A short write (a full disk) is 294 as for a block write-back: the
+        // record would otherwise be lost while the program goes on as if it
+        // had been saved.  A DOS failure raises its code.
+        const std::uint32_t done = table_io::write_at(
+            a.handle, record_position(a.header, rb->buffered_recno), rb->record, a.header.record_length);
+        if (done != a.header.record_length) {
+            runtime_error(294);
+            return;
+        }
     }
     if (a.index_count != 0) index_after_write_hook(a);
     a.record_dirty = 0;
@@ -377,6 +473,7 @@ void use_block_cache(WorkArea& a) {
     flush_record(a);
     if (a.buffer != nullptr) {
         if (a.cache_mode == 1) return;
+        free_window(*single(a));
         table_mem::free(a.buffer_block);
         a.buffer = nullptr;
         a.buffer_block = 0;
@@ -427,6 +524,7 @@ void use_single_buffer(WorkArea& a) {
     table_mem::Block block = table_mem::alloc_fixed(bytes);
     auto* rb = static_cast<RecordBuffer*>(table_mem::address(block));
     std::memset(static_cast<void*>(rb), 0, bytes);
+    rb->self = block;
     a.buffer = rb;
     a.buffer_block = block;
 }
@@ -448,12 +546,14 @@ void drop_cache(WorkArea& a) {
         free_blocks(a);
     } else {
         single(a)->buffered_recno = 0;
+        free_window(*single(a));
     }
 }
 
 void free_record_buffer(WorkArea& a) {
     if (a.buffer == nullptr) return;
     if (a.cache_mode == 1) free_blocks(a);
+    else free_window(*single(a));
     table_mem::free(a.buffer_block);
     a.buffer = nullptr;
     a.buffer_block = 0;

@@ -66,6 +66,8 @@ inline void mark_record_changed(WorkArea& area) {
 // written and record_dirty stays set.  An unlocked record of a shared table
 // is read again from the file and not written (its change is lost, as it is
 // the program's to lock first; another program's locked change stays).
+// A DOS failure of the write is the runtime error of its code, a short
+// write (disk full) runtime error 294; record_dirty then stays set.
 void flush_record(WorkArea& area);
 
 // Switches to the block cache (flushing the record; frees a single buffer).

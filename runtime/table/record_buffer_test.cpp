@@ -117,6 +117,32 @@ TEST_F(BufferTest, ChangesSurviveTheArenaTakingBlocksBack) {
     install_arena(std::move(previous));
 }
 
+// A short write of a record from the single buffer (disk full) used to
+// pass unreported: the program went on as if the change had been saved.
+TEST_F(BufferTest, SingleRecordShortWriteIsError294NotIgnored) {
+    make(3);
+    settings.exclusive_on = 0;
+    use_table(t);
+    go_record(t, 2);
+    ASSERT_EQ(lock_record(&t), 1);
+    fetch_fields({&text});
+    before_change(t);
+    std::strcpy(text.value, "NEU");
+    store_field(text);
+    ProcessEndCapture end;
+    {
+        ScopedDosServices<DosFaults> faults;
+        faults->short_write(1, 10);
+        EXPECT_TRUE(end.run([&] { unlock(t); }));
+        EXPECT_TRUE(faults->fired());
+    }
+    EXPECT_EQ(end.error(), 294);
+    // Once there is room again the change is written by the next flush.
+    end.run([&] { unlock(t); });
+    close_table(t);
+    EXPECT_NE(read_file("T.DBF").find("NEU"), std::string::npos);
+}
+
 TEST_F(BufferTest, SharedUnlockedRecordIsReadAtEveryAccess) {
     make(3);
     settings.exclusive_on = 0;
