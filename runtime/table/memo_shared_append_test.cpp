@@ -31,7 +31,7 @@ extern char** environ;
 namespace zam::testing {
 namespace {
 
-constexpr int kMemosEach = 400;
+constexpr int kMemosEach = 1000;
 
 // Process p's memo number i: its own text, one to three blocks long.
 std::string memo_of(int p, int i) {
@@ -55,7 +55,13 @@ TEST(MemoSharedAppendHelper, AppendMemos) {
     use_table(adr.def);
     ASSERT_NE(adr.def.work_area, nullptr);
     for (int i = 0; i < kMemosEach; ++i) {
-        append_blank(adr.def);  // the new record stays locked
+        // APPEND BLANK is refused while the other program holds the header
+        // byte for its own append (lock_error 33): retried, as a program must.
+        for (;;) {
+            append_blank(adr.def);  // the new record stays locked
+            if (settings.lock_error == 0) break;
+            usleep(100);
+        }
         fetch_fields({&adr.fname, &adr.comment});
         std::snprintf(adr.fname.value, sizeof adr.fname.value, "%d %d", p, i);
         store_field(adr.fname);
