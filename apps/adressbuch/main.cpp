@@ -3,6 +3,7 @@
 #include "runtime/core/startup.hpp"
 #include "runtime/index/index_module.hpp"
 #include "runtime/memoedit/memo_editor.hpp"
+#include "runtime/screen/display_list.hpp"
 #include "runtime/screen/keyboard.hpp"
 #include "runtime/screen/printer.hpp"
 #include "runtime/screen/teletype.hpp"
@@ -21,7 +22,7 @@ zam::InitRecord init_table[] = {
     {zam::init_signature, 4, zam::keyboard_stuffing_init},
     zam::memory_arena_init_record,
     zam::empty_init_record(5),
-    {zam::init_signature, 5, zam::console_init},
+    {zam::init_signature, 5, zam::console_module_init},  // display lists, then the console
     zam::core_version_init_record,
 };
 void program(const char* tail) { zam::adr::adressbuch_main(tail); }
