@@ -53,6 +53,8 @@ void open_book();
 // shared or exclusive use; in shared use the appended record stays locked
 // until unlock.
 void append_address(int id);
+// The REPLACEs of append_address on the current (new) record.
+void fill_address(int id);
 // REPLACE city and zip of the current record with values from `v` (the
 // record lock must be held in shared use).
 void change_address(int v);

@@ -105,8 +105,12 @@ void open_book() {
 }
 
 void append_address(int id) {
+    append_blank(book->def);
+    fill_address(id);
+}
+
+void fill_address(int id) {
     Book& b = *book;
-    append_blank(b.def);
     fetch_fields({&b.fname, &b.lname, &b.city, &b.state, &b.zip, &b.comment});
     before_change(b.def);
     std::snprintf(b.lname.value, sizeof b.lname.value, "Name%05d", id);
