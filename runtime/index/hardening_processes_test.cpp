@@ -6,6 +6,8 @@
 //   - is killed while it appends in exclusive use: the table still opens,
 //     and an index left damaged is found by the checker and mended by
 //     building it again;
+//   - overflows its stack after appends in exclusive use: it ends with 254
+//     after closing the table, so nothing is lost;
 //   - gets SIGTERM or SIGHUP while it waits for a key: it ends as by QUIT,
 //     so its exclusive table is closed with every record and its indexes;
 //   - runs four times at once in shared use, appending and changing records
@@ -33,6 +35,7 @@
 
 #include "runtime/core/close_registry.hpp"
 #include "runtime/core/settings.hpp"
+#include "runtime/core/stack_check.hpp"
 #include "runtime/core/testing/process_end_capture.hpp"
 #include "runtime/index/hardening_book.hpp"
 #include "runtime/index/index_build.hpp"
@@ -75,6 +78,16 @@ void append_retrying() {
 
 void lock_retrying() {
     while (lock_record(&book->def) != 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// A compiled procedure that calls itself without end.
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+void runaway(int n) {
+    volatile char locals[200];
+    stack_check(sizeof locals);
+    locals[0] = static_cast<char>(n);
+    runaway(n + locals[0] % 2);
+    locals[1] = 0;  // keeps the call from being a tail call
 }
 
 // ---- the helper process ----
@@ -124,6 +137,12 @@ TEST(HardeningHelper, Run) {
         }
         close_table(b.def);
         report(out, "DONE");
+    } else if (mode == "overflow") {
+        // A runaway recursion of the program after its appends.
+        open_book();
+        for (int i = 0; i < rounds; ++i) append_address(p * 100000 + i);
+        report(out, "RECURSING");
+        runaway(0);
     } else if (mode == "keywait") {
         // The terminal's signal handling without a terminal: SIGTERM and
         // SIGHUP set the quit request that the key wait honours.
@@ -303,6 +322,24 @@ TEST_F(HardeningProcesses, TerminationAndHangUpCloseTheTablesAsQuitDoes) {
         for (const auto& [f, ok] : c.index_ok) EXPECT_TRUE(ok) << c.problem;
         for (const auto& [f, ok] : c.keys_match) EXPECT_TRUE(ok) << c.problem;
     }
+}
+
+// The stack check used to end the program without closing anything, so an
+// exclusive table lost the records still in its block cache and its header
+// count.  Now it closes the open tables first and still ends with 254.
+TEST_F(HardeningProcesses, StackOverflowClosesTheExclusiveTableBeforeEnding254) {
+    const int rounds = 90;
+    Helper h = spawn_helper(dir_.path(), "overflow", 3, rounds);
+    const int status = wait_status(h);
+    ASSERT_TRUE(reported(h, "RECURSING")) << h.text;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 254) << "status " << status;
+    fresh_runtime();
+    const BookCheck c = check_book();
+    ASSERT_TRUE(c.table_opens) << c.problem;
+    EXPECT_EQ(c.records, static_cast<std::uint32_t>(rounds)) << "records of the exclusive table lost";
+    EXPECT_EQ(c.index_ok.size(), 4u);
+    for (const auto& [f, ok] : c.index_ok) EXPECT_TRUE(ok) << c.problem;
+    for (const auto& [f, ok] : c.keys_match) EXPECT_TRUE(ok) << c.problem;
 }
 
 TEST_F(HardeningProcesses, FourProgramsSharingTheBookLoseAndDoubleNothing) {
