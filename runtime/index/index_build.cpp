@@ -414,7 +414,8 @@ struct Build {
     std::uint8_t* data = mem;
     std::uint32_t got = 0;
     if (data_bytes) {
-      if (gate_call().seek(area->handle, area->header.header_length, SeekFrom::start).ok()) {
+      // A refused seek raises: passed over, the keys would come from blanks.
+      if (gate_call_raising().seek(area->handle, area->header.header_length, SeekFrom::start).ok()) {
         DosResult<std::uint32_t> r = gate_call_raising().read(area->handle, data, static_cast<std::uint32_t>(data_bytes));
         if (r.ok()) got = r.value;
       }
@@ -550,7 +551,11 @@ void index_on(std::int16_t unique, IndexDescriptor& index, TableDef& table) {
   report.items = em.count() + 1;
   std::uint8_t first[kIndexHeaderBytes];
   encode_index_header_fields(h, first);
-  gate_call().seek(handle, 0, SeekFrom::start);
+  // Raising: the header fields must not land at the end of the file.
+  if (!gate_call_raising().seek(handle, 0, SeekFrom::start).ok()) {
+    index_file_close(handle);
+    return;
+  }
   gate_write_all(handle, first, kIndexHeaderBytes, 294);
   index_file_close(handle);
 }

@@ -17,20 +17,24 @@ std::uint16_t index_file_open(const char* name, bool shared, std::uint16_t* hand
 
 void index_file_close(std::uint16_t handle) { gate_call().close(handle); }
 
+// Raising: a failure taken for an empty file would put new pages over the
+// header page.
 std::uint32_t index_file_length(std::uint16_t handle) {
-  DosResult<std::uint32_t> r = gate_call().seek(handle, 0, SeekFrom::end);
+  DosResult<std::uint32_t> r = gate_call_raising().seek(handle, 0, SeekFrom::end);
   return r.ok() ? r.value : 0;
 }
 
+// The seek raises like the transfer: a refused seek passed over would read
+// or write some other place of the file as if all were well.
 std::uint32_t index_file_read(std::uint16_t handle, std::uint32_t offset, void* buf, std::uint32_t n) {
-  if (!gate_call().seek(handle, offset, SeekFrom::start).ok()) return 0;
+  if (!gate_call_raising().seek(handle, offset, SeekFrom::start).ok()) return 0;
   DosResult<std::uint32_t> r = gate_call_raising().read(handle, buf, n);
   return r.ok() ? r.value : 0;
 }
 
 std::uint32_t index_file_write(std::uint16_t handle, std::uint32_t offset, const void* buf,
                                std::uint32_t n) {
-  if (!gate_call().seek(handle, offset, SeekFrom::start).ok()) return 0;
+  if (!gate_call_raising().seek(handle, offset, SeekFrom::start).ok()) return 0;
   DosResult<std::uint32_t> r = gate_call_raising().write(handle, buf, n);
   return r.ok() ? r.value : 0;
 }

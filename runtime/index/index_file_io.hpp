@@ -11,12 +11,14 @@ namespace zam {
 // read-write.  Returns 0 and the handle, or the DOS error code.
 std::uint16_t index_file_open(const char* name, bool shared, std::uint16_t* handle);
 void index_file_close(std::uint16_t handle);
-// Current length of the file (plain seek to the end); 0 when it fails.
+// Current length of the file (raising seek to the end: a DOS failure is the
+// runtime error of its code; 0 only while raising is off).
 std::uint32_t index_file_length(std::uint16_t handle);
-// Reads up to n bytes at `offset`; returns the count read (raising read; a
-// failing seek reads nothing).
+// Reads up to n bytes at `offset`; returns the count read (raising seek and
+// read; 0 when one fails while raising is off).
 std::uint32_t index_file_read(std::uint16_t handle, std::uint32_t offset, void* buf, std::uint32_t n);
-// Writes n bytes at `offset`; returns the count written (raising write).
+// Writes n bytes at `offset`; returns the count written (raising seek and
+// write).
 std::uint32_t index_file_write(std::uint16_t handle, std::uint32_t offset, const void* buf,
                                std::uint32_t n);
 // Region lock / unlock (DOS 5Ch).  Returns the DOS error code, 0 = granted.

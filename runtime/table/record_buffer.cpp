@@ -114,7 +114,10 @@ table_mem::Block block_directory(const char* p) {
 
 // Window block: the owning RecordBuffer's block (u32), then the records.
 constexpr std::size_t kAheadHead = 4;
-constexpr std::size_t kAheadBytes = 16384;
+// 8 KB: smaller than an index page buffer, so taking back any other cache
+// block makes room (a request bigger than every movable block could only
+// get the reserve block, and none while that is locked).
+constexpr std::size_t kAheadBytes = 8192;
 // A read this many records past the last one counts as reading forwards.
 constexpr std::uint32_t kAheadGap = 64;
 

@@ -1,6 +1,8 @@
 // The block cache and the single record buffer.
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "runtime/core/arena.hpp"
 #include "runtime/platform/testing/dos_fault_injection.hpp"
@@ -165,6 +167,65 @@ TEST_F(BufferTest, SharedUnlockedRecordIsReadAtEveryAccess) {
     value();
     EXPECT_EQ(count->calls(DosCall::read), reads);
     close_table(t);
+}
+
+// Single buffer of an exclusive table: records read forwards a few apart
+// come from one read-ahead transfer, scattered ones are read alone, and a
+// record written back is what the window then gives (it never goes stale).
+// In a small arena the window is taken back under other requests and the
+// records still read right.
+TEST_F(BufferTest, ReadAheadWindowOnlyForForwardReadsAndNeverStale) {
+    for (const bool small_arena : {false, true}) {
+        SCOPED_TRACE(small_arena ? "small arena" : "default arena");
+        std::unique_ptr<Arena> previous;
+        if (small_arena) previous = install_arena(std::make_unique<Arena>(256 * 1024 / 16));
+        make(400);
+        use_table(t);
+        use_single_buffer(*t.work_area);
+        ScopedDosServices<DosFaults> count;
+        go_record(t, 300);
+        EXPECT_EQ(value(), "R300");
+        go_record(t, 5);
+        EXPECT_EQ(value(), "R5");
+        int reads = count->calls(DosCall::read);
+        go_record(t, 12);  // forwards: records 12..92 in one read
+        EXPECT_EQ(value(), "R12");
+        EXPECT_EQ(count->calls(DosCall::read), reads + 1);
+        std::strcpy(text.value, "NEU19");
+        go_record(t, 19);
+        store_field(text);
+        for (std::uint32_t r = 26; r <= 92; r += 7) {
+            go_record(t, r);
+            EXPECT_EQ(value(), "R" + std::to_string(r));
+        }
+        EXPECT_EQ(count->calls(DosCall::read), reads + 1) << "within the window, no read";
+        EXPECT_NE(read_file("T.DBF").find("NEU19"), std::string::npos) << "the write went out at once";
+        go_record(t, 19);
+        EXPECT_EQ(value(), "NEU19");
+        if (small_arena) {
+            // Other movable requests fill the arena: the window goes back
+            // (and so do some of these blocks, which then are not freed).
+            static std::vector<std::uint32_t> taken;
+            taken.clear();
+            std::vector<std::uint32_t> blocks;
+            for (int i = 0; i < 40; ++i)
+                blocks.push_back(alloc_movable(512, [](std::uint32_t seg) { taken.push_back(seg); }).segment);
+            for (std::uint32_t b : blocks)
+                if (std::find(taken.begin(), taken.end(), b) == taken.end()) mem_free(b);
+        }
+        reads = count->calls(DosCall::read);
+        go_record(t, 40);
+        EXPECT_EQ(value(), "R40");
+        EXPECT_EQ(count->calls(DosCall::read), reads + (small_arena ? 1 : 0)) << "window taken back: read again";
+        reads = count->calls(DosCall::read);
+        go_record(t, 200);  // far ahead: alone
+        EXPECT_EQ(value(), "R200");
+        go_record(t, 399);
+        EXPECT_EQ(value(), "R399");
+        EXPECT_EQ(count->calls(DosCall::read), reads + 2);
+        close_table(t);
+        if (small_arena) install_arena(std::move(previous));
+    }
 }
 
 TEST_F(BufferTest, FlushAtEndOfFileKeepsTheDirtyMark) {
