@@ -46,6 +46,7 @@ constexpr std::uint32_t kMaxBufferPages = 256;
 
 struct BufferHead {
   std::uint16_t changed;  // some page is kPageChanged
+  std::uint32_t start;    // file offset of the first byte (finds the entry on reclaim)
   PageCache* directory;
   std::uint8_t state[kMaxBufferPages];
 };
@@ -217,6 +218,14 @@ void reclaim_buffer(IndexBlock block) {
   auto* head = static_cast<BufferHead*>(data);
   PageCache* c = head->directory;
   if (c) {
+    // The table finds the entry at once; arenas full of buffers made the
+    // scan of every entry the cost of each take-back.
+    const long found = find_entry(*c, head->start / c->buffer_size);
+    if (found >= 0 && c->entries[found].data == data) {
+      if (head->changed) write_entry(*c, c->entries[found]);
+      remove_entry(*c, static_cast<std::uint32_t>(found));
+      return;
+    }
     for (std::uint32_t i = 0; i < c->loaded; ++i) {
       if (c->entries[i].data != data) continue;
       if (head->changed) write_entry(*c, c->entries[i]);
@@ -312,6 +321,7 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
     auto* head = reinterpret_cast<BufferHead*>(data);
     head->changed = 0;
     head->directory = &c;
+    head->start = bufno * c.buffer_size;
     std::memset(head->state, kPageAbsent, sizeof head->state);
     std::uint32_t start = bufno * c.buffer_size;
     if (c.loaded >= c.capacity) {
