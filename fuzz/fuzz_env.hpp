@@ -28,18 +28,20 @@ namespace zam::fuzz {
 // The process's scratch directory, made current on first use.  Under
 // /dev/shm where it exists: the entries write a file per run.
 inline const std::string& scratch_dir() {
-    static const std::string dir = [] {
+    // Never destroyed: the exit handler that removes the directory runs
+    // after the destructors of function-local statics.
+    static const std::string* const dir = [] {
         std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string tmpl = base + "/zam-fuzz-XXXXXX";
-        if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-        std::filesystem::current_path(tmpl);
+        auto* made = new std::string(base + "/zam-fuzz-XXXXXX");
+        if (mkdtemp(made->data()) == nullptr) std::abort();
+        std::filesystem::current_path(*made);
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(scratch_dir(), ec);
         });
-        return tmpl;
+        return made;
     }();
-    return dir;
+    return *dir;
 }
 
 inline void put_bytes(const char* name, const std::uint8_t* data, std::size_t size) {

@@ -62,7 +62,7 @@ void plz_key(std::uint8_t* key) {
 const ComputeKeyFn kKeyFns[4] = {name_key, ort_key, land_key, plz_key};
 const std::uint16_t kKeyLengths[4] = {51, 36, 3, 11};
 
-std::string memo_text(int id) { return "Bemerkung zu Nr. " + std::to_string(id) + std::string(static_cast<std::size_t>(id * 53 % 700), '+'); }
+std::string memo_text(int id) { return "Bemerkung zu Nr. " + std::to_string(id) + std::string(static_cast<std::size_t>((static_cast<long long>(id) * 53) % 700), '+'); }
 
 }  // namespace
 
@@ -117,7 +117,7 @@ void fill_address(int id) {
     std::snprintf(b.fname.value, sizeof b.fname.value, "Vorname %d", id % 17);
     std::snprintf(b.city.value, sizeof b.city.value, "%s", id % 2 ? "K\x94ln" : "M\x81nchen");
     std::snprintf(b.state.value, sizeof b.state.value, "%c", 'A' + id % 5);
-    std::snprintf(b.zip.value, sizeof b.zip.value, "%05d", (id * 7919) % 100000);
+    std::snprintf(b.zip.value, sizeof b.zip.value, "%05u", static_cast<unsigned>((static_cast<long long>(id) * 7919) % 100000));
     for (FieldBinding* f : {static_cast<FieldBinding*>(&b.lname), static_cast<FieldBinding*>(&b.fname),
                             static_cast<FieldBinding*>(&b.city), static_cast<FieldBinding*>(&b.state),
                             static_cast<FieldBinding*>(&b.zip)})
