@@ -19,6 +19,7 @@
 #include "runtime/index/key_type.hpp"
 #include "runtime/platform/testing/dos_fault_injection.hpp"
 #include "runtime/screen/keyboard.hpp"
+#include "runtime/screen/testing/scripted_keys.hpp"
 #include "runtime/table/navigation.hpp"
 #include "runtime/table/pack_table.hpp"
 #include "runtime/table/record_update.hpp"
@@ -143,37 +144,18 @@ TEST(KeyTypes, OrderAndEndMarkers) {
   EXPECT_FALSE(key_type_valid(kKeyDate, 8));
 }
 
-// Keys one per wait, after any flush of typeahead.
-std::vector<std::uint16_t> script;
-std::uint16_t pending = 0;
-std::uint16_t scripted_test() { return pending; }
-std::uint16_t scripted_read() {
-  std::uint16_t k = pending;
-  pending = 0;
-  return k;
-}
-void scripted_idle() {
-  if (!script.empty()) {
-    pending = script.front();
-    script.erase(script.begin());
-  }
-}
-
 TEST_F(IndexCache, OverwriteQuestionUnderSafety) {
   write_test_table({{"B", "", 0}, {"A", "", 0}});
   use_table(t_.def);
   put_file("name.zix", {'o', 'l', 'd'});
   settings.safety_on = 1;
-  KeySource saved = key_source;
-  IdleRoutine saved_idle = set_idle_routine(scripted_idle);
-  key_source = KeySource{scripted_test, scripted_read};
-  script = {'N'};
-  index_on(0, t_.by_name, t_.def);
-  EXPECT_EQ(file_bytes("name.zix"), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << "N leaves the old file";
-  script = {'j'};
-  index_on(0, t_.by_name, t_.def);
-  key_source = saved;
-  set_idle_routine(saved_idle);
+  {
+    ScriptedKeys keys({'N'});  // one per wait, after any flush of typeahead
+    index_on(0, t_.by_name, t_.def);
+    EXPECT_EQ(file_bytes("name.zix"), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << "N leaves the old file";
+    keys.assign({'j'});
+    index_on(0, t_.by_name, t_.def);
+  }
   EXPECT_EQ(checked_entries("name.zix").size(), 2u) << "J overwrites it";
 }
 

@@ -11,11 +11,15 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/core/testing/process_end_capture.hpp"
 #include "runtime/platform/testing/fixed_clock.hpp"
+#include "runtime/platform/testing/scratch_dir.hpp"
+#include "runtime/screen/testing/console_capture.hpp"
+#include "runtime/screen/testing/scripted_keys.hpp"
 #include "runtime/table/field_binding.hpp"
 #include "runtime/table/table_def.hpp"
 
@@ -80,7 +84,10 @@ class ReportTest : public ::testing::Test {
   ScopedFixedClock clock_{{2024, 3, 5, 2, 10, 30, 0, 0}};
 
  private:
-  std::string dir_, previous_dir_;
+  // Made in SetUp and dropped in TearDown, in the order the set-up needs.
+  std::optional<ScratchDir> dir_;
+  std::optional<ConsoleCapture> console_;
+  std::optional<ScriptedKeys> keys_;
 };
 
 }  // namespace zam::testing

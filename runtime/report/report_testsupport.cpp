@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,36 +25,10 @@
 
 namespace zam::testing {
 
-namespace fs = std::filesystem;
 
 AddressTable* adr = nullptr;
 
 namespace {
-
-std::string screen_text;
-void capture(const char* text) { screen_text += text; }
-ConsoleDriver saved_driver;
-
-std::deque<std::uint16_t> script;
-std::uint16_t pending = 0;
-KeySource saved_keys;
-IdleRoutine saved_idle = nullptr;
-
-std::uint16_t scripted_test() { return pending; }
-std::uint16_t scripted_read() {
-  std::uint16_t k = pending;
-  pending = 0;
-  return k;
-}
-// A key arrives only while the program waits, so flush_keys cannot eat it.
-void scripted_idle() {
-  if (pending == 0 && !script.empty()) {
-    pending = script.front();
-    script.pop_front();
-    return;
-  }
-  if (pending == 0) throw std::runtime_error("key script exhausted");
-}
 
 struct FieldSpec {
   const char* name;
@@ -123,11 +96,7 @@ std::string trimmed(const char* value) {
 }
 
 void ReportTest::SetUp() {
-  char tmpl[] = "/tmp/zam-report-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp");
-  dir_ = tmpl;
-  previous_dir_ = fs::current_path().string();
-  fs::current_path(dir_);
+  dir_.emplace("zam-report");
   for (const char* v : {"ZAM_LPT1", "ZAM_LPT2", "ZAM_LPT3", "ZAM_LPT4"}) unsetenv(v);
   settings = RuntimeSettings{};
   settings.date_format = 4;  // SET DATE GERMAN
@@ -140,14 +109,8 @@ void ReportTest::SetUp() {
   printer_out_hook = printer_write;
   printer_goto_hook = printer_goto;
   end_.run([] { set_printer("LPT1"); });
-  saved_driver = console_driver;
-  screen_text.clear();
-  console_driver.put_string = capture;
-  saved_keys = key_source;
-  saved_idle = set_idle_routine(scripted_idle);
-  key_source = KeySource{scripted_test, scripted_read};
-  script.clear();
-  pending = 0;
+  console_.emplace();
+  keys_.emplace();
 }
 
 void ReportTest::TearDown() {
@@ -163,14 +126,11 @@ void ReportTest::TearDown() {
   printer_sinks_reset();
   reset_close_registry();
   reset_index_hooks();
-  console_driver = saved_driver;
-  key_source = saved_keys;
-  set_idle_routine(saved_idle);
+  console_.reset();
+  keys_.reset();
   adr = nullptr;
   table_.reset();
-  std::error_code ec;
-  fs::current_path(previous_dir_, ec);
-  fs::remove_all(dir_, ec);
+  dir_.reset();
 }
 
 void ReportTest::open_addresses(const std::vector<Address>& rows) {
@@ -188,17 +148,12 @@ void ReportTest::open_addresses(const std::vector<Address>& rows) {
   });
 }
 
-void ReportTest::keys(std::initializer_list<std::uint16_t> k) { script.assign(k.begin(), k.end()); }
+void ReportTest::keys(std::initializer_list<std::uint16_t> k) { keys_->assign(k); }
 
-std::string ReportTest::file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string ReportTest::file(const std::string& name) { return read_host_file(name); }
 
 std::string ReportTest::printed() { return file("lpt1.prn"); }
 
-std::string& ReportTest::screen() { return screen_text; }
+std::string& ReportTest::screen() { return ConsoleCapture::text; }
 
 }  // namespace zam::testing

@@ -1,7 +1,6 @@
 #include "runtime/screen/console_testsupport.hpp"
 
 #include <cstdlib>
-#include <deque>
 
 #include <gtest/gtest.h>
 
@@ -38,59 +37,5 @@ std::vector<std::string> WriteRecorder::pieces(DosHandle handle) const {
   }
   return out;
 }
-
-namespace {
-
-std::deque<uint16_t> script;
-uint16_t pending = 0;
-
-void arrive() {
-  if (pending == 0 && !script.empty()) {
-    pending = script.front();
-    script.pop_front();
-  }
-}
-
-uint16_t scripted_test() { return pending; }
-
-uint16_t scripted_read() {
-  arrive();
-  if (pending == 0) throw std::runtime_error("key script exhausted");
-  uint16_t k = pending;
-  pending = 0;
-  return k;
-}
-
-void scripted_idle() {
-  arrive();
-  if (pending == 0) throw std::runtime_error("key script exhausted");
-}
-
-void capture_string(const char* text) { ConsoleCapture::text += text; }
-
-}  // namespace
-
-ScriptedKeys::ScriptedKeys(std::initializer_list<uint16_t> keys) : saved_(key_source) {
-  script.assign(keys.begin(), keys.end());
-  pending = 0;
-  key_source = KeySource{scripted_test, scripted_read};
-  saved_idle_ = set_idle_routine(scripted_idle);
-}
-
-ScriptedKeys::~ScriptedKeys() {
-  key_source = saved_;
-  set_idle_routine(saved_idle_);
-  script.clear();
-  pending = 0;
-}
-
-std::string ConsoleCapture::text;
-
-ConsoleCapture::ConsoleCapture() : saved_(console_driver) {
-  text.clear();
-  console_driver.put_string = capture_string;
-}
-
-ConsoleCapture::~ConsoleCapture() { console_driver = saved_; }
 
 }  // namespace zam

@@ -5,9 +5,9 @@
 //                                // sinks and printer state reset
 //   WriteLog log;                // records every DOS write (handle, bytes)
 //   ScriptedKeys keys({'x', 'J'});  // keys arrive one per wait, after any
-//                                   // flush_keys, so typeahead flushing
-//                                   // cannot eat them
+//                                   // flush_keys (testing/scripted_keys.hpp)
 //   ConsoleCapture screen;       // what console_write sent to the screen
+//                                // (testing/console_capture.hpp)
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -19,6 +19,8 @@
 #include "runtime/platform/testing/scratch_dir.hpp"
 #include "runtime/screen/keyboard.hpp"
 #include "runtime/screen/teletype.hpp"
+#include "runtime/screen/testing/console_capture.hpp"
+#include "runtime/screen/testing/scripted_keys.hpp"
 
 namespace zam {
 
@@ -44,24 +46,5 @@ class WriteRecorder : public DosServicesWrapper {
   std::vector<std::pair<DosHandle, std::string>> writes;
 };
 
-class ScriptedKeys {
- public:
-  ScriptedKeys(std::initializer_list<uint16_t> keys);
-  ~ScriptedKeys();
-
- private:
-  KeySource saved_;
-  IdleRoutine saved_idle_;
-};
-
-class ConsoleCapture {
- public:
-  ConsoleCapture();
-  ~ConsoleCapture();
-  static std::string text;
-
- private:
-  ConsoleDriver saved_;
-};
 
 }  // namespace zam
