@@ -26,7 +26,8 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${need[@]}" >&2
 fi
 
-dir=build-fuzz
+# Absolute paths: the fuzz entries change into their scratch directory.
+dir=$PWD/build-fuzz
 CC=clang CXX=clang++ cmake -S fuzz -B "$dir" -G Ninja >/dev/null
 cmake --build "$dir" >/dev/null
 [ -d "$dir/seeds" ] || bash fuzz/make_seeds.sh "$dir" "$dir/seeds"
@@ -37,7 +38,7 @@ for t in "${targets[@]}"; do
   echo "fuzzing $t for ${secs}s" >&2
   # The regression inputs join the seeds, so old findings stay covered.
   inputs=("$dir/corpus/$t" "$dir/seeds/$t")
-  [ -d "fuzz/regressions/$t" ] && inputs+=("fuzz/regressions/$t")
+  [ -d "fuzz/regressions/$t" ] && inputs+=("$PWD/fuzz/regressions/$t")
   if ! "$dir/${t}_fuzzer" -max_total_time="$secs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$dir/findings/$t/" \
         "${inputs[@]}" >"$dir/findings/$t.log" 2>&1; then
