@@ -78,39 +78,6 @@ void workload() {
     step = "done";
 }
 
-// The fault injector that also knows the name of every handle it opened,
-// so a test can tell on which file the injected fault fell.
-class NamedFaults : public DosFaults {
-public:
-    using DosFaults::DosFaults;
-    DosResult<DosHandle> open(const char* name, std::uint8_t mode) override {
-        auto r = DosFaults::open(name, mode);
-        if (r.ok()) names_[r.value] = name;
-        return r;
-    }
-    DosResult<DosHandle> create(const char* name, std::uint8_t attributes) override {
-        auto r = DosFaults::create(name, attributes);
-        if (r.ok()) names_[r.value] = name;
-        return r;
-    }
-    DosResult<std::uint32_t> seek(DosHandle handle, std::int64_t offset, SeekFrom from) override {
-        const bool before = fired();
-        auto r = DosFaults::seek(handle, offset, from);
-        if (!before && fired()) faulted_ = names_[handle];
-        return r;
-    }
-    // The file of the failed seek ("" when none failed).
-    const std::string& faulted_file() const { return faulted_; }
-
-private:
-    std::map<DosHandle, std::string> names_;
-    std::string faulted_;
-};
-
-bool is_index_file(const std::string& name) {
-    return name.size() > 4 && (name.substr(name.size() - 4) == ".ZIX" || name.substr(name.size() - 4) == ".zix");
-}
-
 struct Kind {
     const char* name;
     DosCall call;
@@ -168,7 +135,7 @@ TEST_F(FaultSweep, EveryFaultOfTheWorkloadEndsInAnErrorAndLeavesFilesThatOpen) {
         EXPECT_EQ(clean.records, 7u);
         for (const auto& [f, ok] : clean.keys_match) EXPECT_TRUE(ok) << f << ": " << clean.problem;
     }
-    int runs = 0, errors = 0, rebuilt = 0, known = 0;
+    int runs = 0, errors = 0, rebuilt = 0;
     for (const Kind& kind : kinds) {
         const int calls = counts[static_cast<int>(kind.call)];
         const int stride = long_run ? 1 : 3;
@@ -177,9 +144,8 @@ TEST_F(FaultSweep, EveryFaultOfTheWorkloadEndsInAnErrorAndLeavesFilesThatOpen) {
             restore();
             bool ended = false, fired = false;
             std::uint16_t error = 0;
-            std::string faulted_file;
             {
-                ScopedDosServices<NamedFaults> faults;
+                ScopedDosServices<DosFaults> faults;
                 if (kind.error == 0)
                     faults->short_write(n, static_cast<std::uint32_t>(n % 2));  // shorter than any write
                 else
@@ -188,7 +154,6 @@ TEST_F(FaultSweep, EveryFaultOfTheWorkloadEndsInAnErrorAndLeavesFilesThatOpen) {
                 ended = end.run(workload);
                 error = end.error();
                 fired = faults->fired();
-                faulted_file = faults->faulted_file();
             }
             ++runs;
             {
@@ -198,27 +163,17 @@ TEST_F(FaultSweep, EveryFaultOfTheWorkloadEndsInAnErrorAndLeavesFilesThatOpen) {
             close_leftover_handles();
             BookCheck c = check_book();
             ASSERT_TRUE(c.table_opens) << c.problem;
-            // Known faults of the index engine, left to its owner: it seeks
-            // in its files through the plain gate and ignores a failure, in
-            // two places: the build's seek to the header (the header then
-            // lands at the end of the file, whose length is no longer a whole
-            // number of pages) and index_file_length (a failure reads as an
-            // empty file).  Neither reports anything.  Seek faults on index
-            // files are let through here; ZAM_STRICT_HARDENING=1 shows them.
-            const bool known_build_seek = kind.call == DosCall::seek && fired && is_index_file(faulted_file) &&
-                                          std::getenv("ZAM_STRICT_HARDENING") == nullptr;
-            if (fired && kind.reported && !known_build_seek) {
+            if (fired && kind.reported) {
                 EXPECT_TRUE(ended) << "a failed DOS call passed unreported";
                 EXPECT_NE(error, 0);
             }
-            known += known_build_seek;
             errors += ended;
             const std::set<int> ids(c.ids.begin(), c.ids.end());
             EXPECT_EQ(ids.size(), c.ids.size()) << "an address stored twice";
             for (int id : kBaseline) EXPECT_TRUE(ids.count(id)) << "address " << id << " lost";
             bool stale = false;
             for (const auto& [f, ok] : c.index_ok) {
-                if (step != "pack" && !known_build_seek) {
+                if (step != "pack") {
                     EXPECT_TRUE(ok) << "ended in " << step << ": " << c.problem;
                 }
                 stale |= !ok;
@@ -245,7 +200,6 @@ TEST_F(FaultSweep, EveryFaultOfTheWorkloadEndsInAnErrorAndLeavesFilesThatOpen) {
     EXPECT_GT(errors, 0);
     RecordProperty("runs", runs);
     RecordProperty("rebuilt", rebuilt);
-    RecordProperty("known_build_seek", known);
 }
 
 }  // namespace
