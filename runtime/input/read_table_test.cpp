@@ -187,6 +187,17 @@ TEST_F(TableReadTest, StatusLineShowsTheTable) {
     video_reset();
     status_line_idle();
     EXPECT_EQ(screen_row_text(22), "");
+
+    // The idle routine draws through the display-list module's hook only.
+    settings.status_hold = 0;
+    DisplayListHook saved = display_list_hook;
+    display_list_hook = nullptr;
+    status_line_idle();
+    EXPECT_EQ(screen_row_text(22), "");
+    display_list_hook = draw_display_list;
+    status_line_idle();
+    EXPECT_EQ(screen_row_text(22).substr(0, 3), "ZAM");
+    display_list_hook = saved;
 }
 
 FieldBinding* memo_edited = nullptr;

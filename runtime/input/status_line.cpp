@@ -190,7 +190,8 @@ void status_line_idle() {
     bios_refresh_keyboard_flags();
     uint8_t list[512];
     build_status_line(list, sizeof list);
-    draw_display_list(list);
+    // Through the hook: a program without the display-list module shows none.
+    if (display_list_hook != nullptr) display_list_hook(list);
 }
 
 }  // namespace zam
