@@ -5,7 +5,9 @@
 // names and widths as stored, unknown types read as C), so every field of a
 // plausible header is fetched; SET IGNORE MISSING lets a mismatch through.
 // Then USE, GO TOP, SKIP forward to the end and back to the start, GO to the
-// last record and to one past it, fetching every field on each stop.
+// last record and to one past it, fetching every field on each stop; then
+// an APPEND BLANK with a REPLACE of the first field and a DELETE, so that
+// the header and record writes meet the damaged file too.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "runtime/table/field_binding.hpp"
 #include "runtime/table/field_transfer.hpp"
 #include "runtime/table/navigation.hpp"
+#include "runtime/table/record_update.hpp"
 #include "runtime/table/table_def.hpp"
 #include "runtime/table/table_open.hpp"
 
@@ -112,6 +115,15 @@ inline void table_input(const std::uint8_t* data, std::size_t size) {
         use_table(def);
         if (def.work_area == nullptr) return;
         walk_table(def, list);
+        append_blank(def);
+        if (!list.empty() && list[0]->type == 'C') {
+            fetch_fields(list.data(), 1);
+            before_change(def);
+            std::memcpy(list[0]->value_buffer, "Neu", 4);
+            store_field(*list[0]);
+        }
+        go_top(def);
+        delete_record(def);
         close_table(def);
     });
 }
