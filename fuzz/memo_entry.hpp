@@ -6,7 +6,8 @@
 // memo file.  The table F.DBF (NAME C10, NOTE M10, with memo file) is made
 // byte by byte; every record's memo is read line by line, and a memo is
 // written to the last record (which asks the file's header for its next
-// free block).
+// free block).  Bit 6 of the first byte opens the table in shared use, so
+// the memo goes to the end of the file under the memo file's lock.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,6 +18,7 @@
 #include "runtime/table/memo_lines.hpp"
 #include "runtime/table/navigation.hpp"
 #include "runtime/table/record_update.hpp"
+#include "runtime/table/table_lock.hpp"
 #include "runtime/table/table_open.hpp"
 
 namespace zam::fuzz {
@@ -69,6 +71,7 @@ inline void memo_input(const std::uint8_t* data, std::size_t size) {
     put_bytes("F.DBF", reinterpret_cast<const std::uint8_t*>(table.data()), table.size());
     put_bytes("F.DBT", data + at, size - at);
 
+    if (size > 0 && (data[0] & 0x40) != 0) settings.exclusive_on = 0;
     CharField<10> name{"name"};
     MemoField note{"note"};
     TableDef def("F.DBF", {&name, &note});
@@ -84,6 +87,7 @@ inline void memo_input(const std::uint8_t* data, std::size_t size) {
             skip_records(def, 1);
         }
         go_bottom(def);
+        if (settings.exclusive_on == 0) lock_record(&def);
         fetch_fields({&note});
         memo_open(note, kMemoAppend);
         memo_write_line(note, "Neue Zeile");
