@@ -71,7 +71,7 @@ TEST_F(AdrData, KeysAreTheGermanUpperCaseOfTheFullWidthFieldsWithAZeroByte) {
 
 TEST_F(AdrData, TheTableHasTenFieldsA192ByteRecordAndAMemoFile) {
     seed_addresses({});
-    const std::string dbf = file_text("ADR.DBF");
+    const std::string dbf = read_host_file("ADR.DBF");
     ASSERT_EQ(dbf.size(), 353u);
     EXPECT_EQ(static_cast<unsigned char>(dbf[0]), 0x83);
     const char* names[] = {"FNAME", "LNAME", "ADDRES", "CITY", "STATE", "ZIP", "HPHONE", "WPHONE", "BDATE", "COMMENT"};
@@ -85,7 +85,7 @@ TEST_F(AdrData, TheTableHasTenFieldsA192ByteRecordAndAMemoFile) {
         EXPECT_EQ(d[17], 0);
     }
     EXPECT_EQ(dbf[352], '\x0D');
-    EXPECT_EQ(file_text("ADR.DBT").size(), 512u);
+    EXPECT_EQ(read_host_file("ADR.DBT").size(), 512u);
 }
 
 }  // namespace

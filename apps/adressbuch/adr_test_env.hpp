@@ -41,6 +41,8 @@
 #include "runtime/platform/headless_display.hpp"
 #include "runtime/platform/keyboard_bios.hpp"
 #include "runtime/platform/printer_sink.hpp"
+#include "runtime/platform/testing/key_wait_steps.hpp"
+#include "runtime/platform/testing/scratch_dir.hpp"
 #include "runtime/platform/video_buffer.hpp"
 #include "runtime/screen/key_codes.hpp"
 #include "runtime/screen/keyboard.hpp"
@@ -54,38 +56,8 @@
 
 namespace zam::adr::testing {
 
-class AdrScratchDir {
-public:
-    AdrScratchDir() {
-        char tmpl[] = "/tmp/zam-adr-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) std::abort();
-        path_ = tmpl;
-        previous_ = std::filesystem::current_path().string();
-        std::filesystem::current_path(path_);
-    }
-    ~AdrScratchDir() {
-        std::error_code ec;
-        std::filesystem::current_path(previous_, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_, previous_;
-};
-
-inline std::string file_text(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 inline bool file_there(const std::string& name) { return std::filesystem::exists(name); }
 
-// Raw code page 437 characters of a screen stretch.
-inline std::string cells(std::uint16_t row, std::uint16_t col, std::uint16_t n) {
-    std::string s;
-    for (std::uint16_t i = 0; i < n; ++i) s += static_cast<char>(cell_char(row, static_cast<std::uint16_t>(col + i)));
-    return s;
-}
 // A screen row as UTF-8 (trailing blanks dropped).
 inline std::string row_text(int row) { return screen_row_text(row); }
 
@@ -95,7 +67,7 @@ protected:
         saved_ = settings;
         for (const char* v : {"ZAM_LPT1", "ZAM_LPT2", "ZAM_LPT3", "ZAM_LPT4"}) unsetenv(v);
         fresh_state();
-        headless_on_exhausted([this] { next_step(); });
+        steps_.install();
     }
     void TearDown() override {
         headless_on_exhausted(nullptr);
@@ -137,13 +109,13 @@ protected:
         ASSERT_TRUE(utf8_to_cp437(utf8, cp));
         for (unsigned char c : cp) headless_push_key(c);
     }
-    void step(std::function<void()> s) { steps_.push_back(std::move(s)); }
+    void step(std::function<void()> s) { steps_.add(std::move(s)); }
 
     // One run of the program with `tail`; answers the exit code (-1 when it
     // returned without ending, which a test of the program's own end
     // reports as 0 through program_exit anyway).
     int run(const char* tail = "") {
-        next_ = 0;
+        steps_.rewind();
         bool ended = end_.run([&] {
             adressbuch_main(tail);
             program_exit(0);
@@ -154,7 +126,7 @@ protected:
     // A second run in the same process, as a restart of the program.
     int restart(const char* tail = "") {
         fresh_state();
-        headless_on_exhausted([this] { next_step(); });
+        steps_.install();
         return run(tail);
     }
     std::uint16_t error() const { return end_.error(); }
@@ -185,20 +157,11 @@ protected:
 
     HeadlessScope screen_;
     ProcessEndCapture end_;
-    AdrScratchDir dir_;
+    ScratchDir dir_{"zam-adr"};
 
 private:
-    void next_step() {
-        if (next_ < steps_.size()) {
-            auto s = steps_[next_++];
-            s();
-        } else {
-            keyboard_request_quit();
-        }
-    }
     RuntimeSettings saved_;
-    std::vector<std::function<void()>> steps_;
-    std::size_t next_ = 0;
+    KeyWaitSteps steps_;
 };
 
 }  // namespace zam::adr::testing

@@ -41,7 +41,7 @@ std::string phone_line(const std::string& name, const char* work, const char* ho
 class AdressbuchPrint : public AdrTest {
 protected:
     ScopedFixedClock clock_{LocalTime{2024, 2, 29, 4, 10, 0, 0, 0}};
-    std::string shown_lname() { return cells(9, 17, 25); }
+    std::string shown_lname() { return screen_cells(9, 17, 25); }
 };
 
 TEST_F(AdressbuchPrint, LabelsOfEveryRecordInNameOrderReachLpt1ByteForByte) {
@@ -52,9 +52,9 @@ TEST_F(AdressbuchPrint, LabelsOfEveryRecordInNameOrderReachLpt1ByteForByte) {
         keys({'R'});
     });
     step([&] {
-        EXPECT_EQ(cells(6, 47, 6), "Druck:");
-        EXPECT_EQ(cells(8, 47, 12), "Etiketten   ");
-        EXPECT_EQ(cells(10, 47, 12), "Ende        ");
+        EXPECT_EQ(screen_cells(6, 47, 6), "Druck:");
+        EXPECT_EQ(screen_cells(8, 47, 12), "Etiketten   ");
+        EXPECT_EQ(screen_cells(10, 47, 12), "Ende        ");
         EXPECT_EQ(cell_attr(5, 45), 0x4F);
         keys({key::enter});
     });
@@ -73,7 +73,7 @@ TEST_F(AdressbuchPrint, LabelsOfEveryRecordInNameOrderReachLpt1ByteForByte) {
         label("Hans " + pad("Bauer", 25), pad("Ring 1", 50), "NW 50667 " + pad(cp("Köln"), 35)) +
         label("Anna " + pad(cp("Müller"), 25), pad("Weg 2", 50), "NW 52062 " + pad("Aachen", 35)) +
         label(" " + pad("Zander", 25), pad("Allee 4", 50), "BE 10115 " + pad("Berlin", 35));
-    EXPECT_EQ(file_text("lpt1.prn"), expected);
+    EXPECT_EQ(read_host_file("lpt1.prn"), expected);
 }
 
 TEST_F(AdressbuchPrint, TelephoneListHasItsHeadingOnTheFirstPageAndEndsWithAnEject) {
@@ -87,7 +87,7 @@ TEST_F(AdressbuchPrint, TelephoneListHasItsHeadingOnTheFirstPageAndEndsWithAnEje
     seed_addresses(rows);
     step([&] { keys({'R', key::down, key::enter}); });
     step([&] {
-        EXPECT_EQ(cells(9, 47, 12), "Telefonliste");
+        EXPECT_EQ(screen_cells(9, 47, 12), "Telefonliste");
         keys({key::down, key::enter});  // Ende
     });
     step([&] { keys({key::esc}); });
@@ -109,21 +109,21 @@ TEST_F(AdressbuchPrint, TelephoneListHasItsHeadingOnTheFirstPageAndEndsWithAnEje
         expected += phone_line(name, ("w" + std::to_string(i)).c_str(), ("h" + std::to_string(i)).c_str());
     }
     expected += "\r\n" + dashes + "\r\x0C";
-    EXPECT_EQ(file_text("lpt1.prn"), expected);
+    EXPECT_EQ(read_host_file("lpt1.prn"), expected);
 }
 
 TEST_F(AdressbuchPrint, PackFromTheDialogRemovesDeletedRecordsKeepsMemosAndIndexes) {
     seed_addresses(kThree);
     step([&] { keys({'D'}); });
     step([&] {
-        EXPECT_EQ(cells(6, 47, 15), "Dienstprogramme");
-        EXPECT_EQ(cells(11, 47, 13), "Ende         ");
+        EXPECT_EQ(screen_cells(6, 47, 15), "Dienstprogramme");
+        EXPECT_EQ(screen_cells(11, 47, 13), "Ende         ");
         keys({key::enter});  // Verdichten
     });
     step([&] {
-        EXPECT_EQ(cells(10, 37, 17), "Datei verdichten?");
-        EXPECT_EQ(cells(11, 40, 2), "JA");
-        EXPECT_EQ(cells(11, 46, 4), "NEIN");
+        EXPECT_EQ(screen_cells(10, 37, 17), "Datei verdichten?");
+        EXPECT_EQ(screen_cells(11, 40, 2), "JA");
+        EXPECT_EQ(screen_cells(11, 46, 4), "NEIN");
         keys({key::enter});  // JA
     });
     step([&] {
@@ -132,9 +132,9 @@ TEST_F(AdressbuchPrint, PackFromTheDialogRemovesDeletedRecordsKeepsMemosAndIndex
         keys({key::esc, key::esc});
     });
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(static_cast<unsigned char>(file_text("ADR.DBF")[4]), 2);
+    EXPECT_EQ(static_cast<unsigned char>(read_host_file("ADR.DBF")[4]), 2);
     expect_indexes_sound(2);
-    const std::string dbt = file_text("ADR.DBT");
+    const std::string dbt = read_host_file("ADR.DBT");
     EXPECT_NE(dbt.find("Erste Notiz"), std::string::npos);
     EXPECT_NE(dbt.find("Dritte Notiz"), std::string::npos);
     EXPECT_EQ(dbt.find("Zweite Notiz"), std::string::npos);
@@ -144,10 +144,10 @@ TEST_F(AdressbuchPrint, EscAndNeinInThePackQuestionLeaveTheTableUntouched) {
     seed_addresses(kThree);
     step([&] { keys({key::esc}); });
     EXPECT_EQ(run(), 0);  // builds the indexes
-    const std::string dbf = file_text("ADR.DBF"), dbt = file_text("ADR.DBT"), zix = file_text("NAME.ZIX");
+    const std::string dbf = read_host_file("ADR.DBF"), dbt = read_host_file("ADR.DBT"), zix = read_host_file("NAME.ZIX");
     step([&] { keys({'D', key::enter, key::esc}); });
     step([&] {
-        EXPECT_EQ(cells(8, 47, 10), "Verdichten") << "back in the utilities menu";
+        EXPECT_EQ(screen_cells(8, 47, 10), "Verdichten") << "back in the utilities menu";
         keys({key::enter, key::right, key::enter});  // NEIN
     });
     step([&] {
@@ -156,16 +156,16 @@ TEST_F(AdressbuchPrint, EscAndNeinInThePackQuestionLeaveTheTableUntouched) {
     });
     step([&] { keys({key::esc}); });
     EXPECT_EQ(restart(), 0);
-    EXPECT_EQ(file_text("ADR.DBF"), dbf);
-    EXPECT_EQ(file_text("ADR.DBT"), dbt);
-    EXPECT_EQ(file_text("NAME.ZIX"), zix);
+    EXPECT_EQ(read_host_file("ADR.DBF"), dbf);
+    EXPECT_EQ(read_host_file("ADR.DBT"), dbt);
+    EXPECT_EQ(read_host_file("NAME.ZIX"), zix);
 }
 
 class MessageWatcher : public DosServicesWrapper {
 public:
     explicit MessageWatcher(DosServices& target) : DosServicesWrapper(target) {}
     DosResult<DosHandle> create(const char* name, std::uint8_t attributes) override {
-        if (std::strstr(name, ".ZIX") != nullptr) messages.push_back(cells(22, 0, 24));
+        if (std::strstr(name, ".ZIX") != nullptr) messages.push_back(screen_cells(22, 0, 24));
         return DosServicesWrapper::create(name, attributes);
     }
     std::vector<std::string> messages;
@@ -207,7 +207,7 @@ TEST_F(AdressbuchPrint, SearchAfterARebuildBringsBackTheOrderOfTheVariable) {
         keys({key::enter});
     });
     step([&] {
-        EXPECT_EQ(cells(9, 17, 6), "Zander");
+        EXPECT_EQ(screen_cells(9, 17, 6), "Zander");
         EXPECT_EQ(work_area_of(book).order, 4);
         keys({'F', key::enter, 'D', key::down, key::enter, key::esc, 'S', key::esc});
     });
@@ -226,8 +226,8 @@ TEST_F(AdressbuchPrint, PrinterPortLpt3IsSavedInBookMemAndUsedAtOnceAndAfterARes
     seed_addresses(kThree);
     step([&] { keys({'D', key::down, key::down, key::enter}); });
     step([&] {
-        EXPECT_EQ(cells(6, 27, 12), "Drucker-Port");
-        EXPECT_EQ(cells(10, 27, 7), "3) LPT3");
+        EXPECT_EQ(screen_cells(6, 27, 12), "Drucker-Port");
+        EXPECT_EQ(screen_cells(10, 27, 7), "3) LPT3");
         keys({'3'});
     });
     step([&] {
@@ -236,17 +236,17 @@ TEST_F(AdressbuchPrint, PrinterPortLpt3IsSavedInBookMemAndUsedAtOnceAndAfterARes
     });
     step([&] { keys({key::esc, key::esc}); });
     EXPECT_EQ(run(), 0);
-    const std::string mem = file_text("BOOK.MEM");
+    const std::string mem = read_host_file("BOOK.MEM");
     ASSERT_EQ(mem.size(), 24u);
     EXPECT_EQ(mem, std::string("\xAD\xDE\x14\x00\x09\x00whatport\x00\x05\x00LPT3\x00\xFF\xFF", 24));
     EXPECT_FALSE(file_there("lpt1.prn"));
-    const std::size_t first = file_text("lpt3.prn").size();
+    const std::size_t first = read_host_file("lpt3.prn").size();
     EXPECT_EQ(first, 3u * 6 * 2 + 3u * 5 * 56);
 
     step([&] { keys({'R', key::enter}); });
     step([&] { keys({key::esc, key::esc}); });
     EXPECT_EQ(restart(), 0);
-    EXPECT_EQ(file_text("lpt3.prn").size(), 2 * first);
+    EXPECT_EQ(read_host_file("lpt3.prn").size(), 2 * first);
     EXPECT_FALSE(file_there("lpt1.prn"));
 }
 

@@ -24,7 +24,7 @@ class CreateWatcher : public DosServicesWrapper {
 public:
     explicit CreateWatcher(DosServices& target) : DosServicesWrapper(target) {}
     DosResult<DosHandle> create(const char* name, std::uint8_t attributes) override {
-        seen[name] = cells(22, 0, 80);
+        seen[name] = screen_cells(22, 0, 80);
         return DosServicesWrapper::create(name, attributes);
     }
     std::map<std::string, std::string> seen;
@@ -49,7 +49,7 @@ protected:
     // The last name on the record screen.
     std::string shown_lname() { return row_text(9).substr(17, 25); }
     std::string shown_name() {
-        std::string s = cells(9, 17, 25);
+        std::string s = screen_cells(9, 17, 25);
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return cp437_to_utf8(s);
     }
@@ -60,10 +60,10 @@ TEST_F(Adressbuch, FirstEntryCreatesTheFilesAndSavesTheAddressWithJ) {
     ScopedDosServices<CreateWatcher> watch;
     step([&] {
         // The first-entry screen: the record screen with empty GETs.
-        EXPECT_EQ(cells(2, 3, 16), "   Adressbuch   ");
-        EXPECT_EQ(cells(7, 5, 8), "Vorname ");
-        EXPECT_EQ(cells(11, 8, 7), cp("Straße "));
-        EXPECT_EQ(cells(22, 0, 80), kShadeRow) << "row 22 restored after the messages";
+        EXPECT_EQ(screen_cells(2, 3, 16), "   Adressbuch   ");
+        EXPECT_EQ(screen_cells(7, 5, 8), "Vorname ");
+        EXPECT_EQ(screen_cells(11, 8, 7), cp("Straße "));
+        EXPECT_EQ(screen_cells(22, 0, 80), kShadeRow) << "row 22 restored after the messages";
         EXPECT_EQ(cell_attr(1, 2), 0x4F);
         EXPECT_EQ(cell_attr(2, 3), 0x4B);  // BG+/R
         EXPECT_EQ(cell_attr(7, 5), 0x1B);  // BG+/B
@@ -79,7 +79,7 @@ TEST_F(Adressbuch, FirstEntryCreatesTheFilesAndSavesTheAddressWithJ) {
         expect_shown("Müller");
         EXPECT_EQ(row_text(24), " Sätze in der Datei hinzufügen");
         EXPECT_EQ(row_text(23), " Anfg. Ändern Zurück Nächster Memo Folge Suchen Lösch. Report Dienstprogr. Ende");
-        EXPECT_EQ(cells(9, 54, 8), "01.02.80");
+        EXPECT_EQ(screen_cells(9, 54, 8), "01.02.80");
         keys({key::esc});
     });
     EXPECT_EQ(run(), 0);
@@ -87,7 +87,7 @@ TEST_F(Adressbuch, FirstEntryCreatesTheFilesAndSavesTheAddressWithJ) {
     EXPECT_EQ(watch->seen["NAME.ZIX"].substr(0, 22), "Erzeuge --<NAME.ZIX>--");
     EXPECT_EQ(watch->seen["PLZ.ZIX"].substr(0, 21), "Erzeuge --<PLZ.ZIX>--");
 
-    const std::string dbf = file_text("ADR.DBF");
+    const std::string dbf = read_host_file("ADR.DBF");
     ASSERT_GE(dbf.size(), 353u + 192u);
     EXPECT_EQ(static_cast<unsigned char>(dbf[0]), 0x83);
     EXPECT_EQ(static_cast<unsigned char>(dbf[4]), 1);  // one record
@@ -101,7 +101,7 @@ TEST_F(Adressbuch, FirstEntryCreatesTheFilesAndSavesTheAddressWithJ) {
     EXPECT_EQ(rec.substr(174, 8), "19800201");
     expect_indexes_sound(1);
     // The name key: MÜLLER and ANNA, each padded to 25.
-    auto bytes = file_text("NAME.ZIX");
+    auto bytes = read_host_file("NAME.ZIX");
     auto entries = index_entries(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(std::string(entries[0].key.begin(), entries[0].key.begin() + 50),
@@ -112,7 +112,7 @@ TEST_F(Adressbuch, FirstEntryAnsweredWithLowerCaseNLeavesTheTableEmptyAndEnds) {
     step([&] { keys({key::esc}); });  // leave the GETs
     step([&] { text("n"); });
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(static_cast<unsigned char>(file_text("ADR.DBF")[4]), 0);
+    EXPECT_EQ(static_cast<unsigned char>(read_host_file("ADR.DBF")[4]), 0);
     expect_indexes_sound(0);
     EXPECT_EQ(row_text(0), "") << "the screen is cleared at the end";
 }
@@ -120,7 +120,7 @@ TEST_F(Adressbuch, FirstEntryAnsweredWithLowerCaseNLeavesTheTableEmptyAndEnds) {
 TEST_F(Adressbuch, AnEmptyBirthdayIsRefusedWithTheMessageUntilADateIsTyped) {
     step([&] { keys({key::enter, key::enter, key::enter}); });  // fname, lname, empty birthday
     step([&] {
-        EXPECT_EQ(cells(22, 0, 17), cp("ungültiges Datum."));
+        EXPECT_EQ(screen_cells(22, 0, 17), cp("ungültiges Datum."));
         keys({' '});  // ends the five-second wait
     });
     step([&] {
@@ -168,7 +168,7 @@ TEST_F(Adressbuch, AddingAndChangingKeepTheFourIndexesSound) {
         keys({'A'});  // Anfg.
     });
     step([&] {
-        EXPECT_EQ(cells(7, 17, 25), std::string(25, ' ')) << "cleared edit copies";
+        EXPECT_EQ(screen_cells(7, 17, 25), std::string(25, ' ')) << "cleared edit copies";
         enter_address("Eva", "Adler", "020390", "Gasse 5", "Bonn", "NW", "53111", "0228-1", "0228-2");
     });
     step([&] { text("J"); });
@@ -177,7 +177,7 @@ TEST_F(Adressbuch, AddingAndChangingKeepTheFourIndexesSound) {
         keys({0x8E});           // Ä: Ändern
     });
     step([&] {
-        EXPECT_EQ(cells(7, 17, 3), "Eva");
+        EXPECT_EQ(screen_cells(7, 17, 3), "Eva");
         keys({key::enter, key::enter, key::enter, key::enter});  // to the town
         text("Hamburg");
         keys({key::enter, key::enter, key::enter, key::enter, key::enter});
@@ -187,12 +187,12 @@ TEST_F(Adressbuch, AddingAndChangingKeepTheFourIndexesSound) {
         keys({key::enter});
     });
     step([&] {
-        EXPECT_EQ(cells(13, 17, 7), "Hamburg");
+        EXPECT_EQ(screen_cells(13, 17, 7), "Hamburg");
         keys({key::esc});
     });
     EXPECT_EQ(run(), 0);
     expect_indexes_sound(5);
-    auto bytes = file_text("ORT.ZIX");
+    auto bytes = read_host_file("ORT.ZIX");
     auto entries = index_entries(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     ASSERT_EQ(entries.size(), 5u);
     // UPPER(city) in key order: AACHEN, BERLIN, HAMBURG (record 5), KÖLN, ZWICKAU.
@@ -222,9 +222,9 @@ TEST_F(Adressbuch, ChangeLeftWithEscAndSaveAnsweredNChangeNothing) {
         keys({'n'});
     });
     step([&] { keys({key::esc}); });
-    const std::string before = file_text("ADR.DBF").substr(353);
+    const std::string before = read_host_file("ADR.DBF").substr(353);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(file_text("ADR.DBF").substr(353), before);
+    EXPECT_EQ(read_host_file("ADR.DBF").substr(353), before);
 }
 
 TEST_F(Adressbuch, DeleteShowsGeloeschtAndRecallTakesItBack) {
@@ -232,18 +232,18 @@ TEST_F(Adressbuch, DeleteShowsGeloeschtAndRecallTakesItBack) {
     step([&] { keys({'N', 'L'}); });
     step([&] {
         expect_shown("Mülheim");
-        EXPECT_EQ(cells(22, 0, 80), padded(cp("gelöscht"), 80));
+        EXPECT_EQ(screen_cells(22, 0, 80), padded(cp("gelöscht"), 80));
         EXPECT_EQ(cell_attr(22, 0), 0x4B);  // BG+/R
         keys({key::esc});
     });
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(file_text("ADR.DBF")[353 + 2 * 192], '*');  // record 3
+    EXPECT_EQ(read_host_file("ADR.DBF")[353 + 2 * 192], '*');  // record 3
 
     step([&] {
         keys({'N'});
     });
     step([&] {
-        EXPECT_EQ(cells(22, 0, 8), cp("gelöscht"));
+        EXPECT_EQ(screen_cells(22, 0, 8), cp("gelöscht"));
         keys({'L'});
     });
     step([&] {
@@ -251,7 +251,7 @@ TEST_F(Adressbuch, DeleteShowsGeloeschtAndRecallTakesItBack) {
         keys({key::esc});
     });
     EXPECT_EQ(restart(), 0);
-    EXPECT_EQ(file_text("ADR.DBF")[353 + 2 * 192], ' ');
+    EXPECT_EQ(read_host_file("ADR.DBF")[353 + 2 * 192], ' ');
 }
 
 // Choosing order n in the pick list, then walking from the top.
@@ -273,9 +273,9 @@ TEST_F(Adressbuch, EveryOrderOfTheOrderDialogWalksInItsKeyOrder) {
         SCOPED_TRACE(c.order);
         step([&] { keys({'F'}); });
         step([&] {
-            EXPECT_EQ(cells(11, 11, 12), "NAME        ");
-            EXPECT_EQ(cells(14, 11, 12), "PLZ         ");
-            EXPECT_EQ(cells(10, 10, 1), "\xDA");
+            EXPECT_EQ(screen_cells(11, 11, 12), "NAME        ");
+            EXPECT_EQ(screen_cells(14, 11, 12), "PLZ         ");
+            EXPECT_EQ(screen_cells(10, 10, 1), "\xDA");
             EXPECT_EQ(cell_attr(11, 11), 0x70) << "highlighted with the colours exchanged";
             for (int i = 0; i < c.downs; ++i) keys({key::down});
             keys({key::enter, 'Z', 'Z', 'Z', 'Z'});
@@ -323,17 +323,17 @@ TEST_F(Adressbuch, PickListScrollsAListLongerThanItsWindow) {
         for (const char* s : {"EINS", "ZWEI", "DREI", "VIER", "FUENF", "SECHS"}) strlist_add(list, s);
         keys({key::down, key::down, key::down, key::down});
         step([&] {
-            EXPECT_EQ(cells(11, 11, 5), "ZWEI ");
-            EXPECT_EQ(cells(14, 11, 5), "FUENF");
+            EXPECT_EQ(screen_cells(11, 11, 5), "ZWEI ");
+            EXPECT_EQ(screen_cells(14, 11, 5), "FUENF");
             EXPECT_EQ(cell_attr(14, 11), 0x70);
             keys({key::end});
         });
         step([&] {
-            EXPECT_EQ(cells(14, 11, 5), "SECHS");
+            EXPECT_EQ(screen_cells(14, 11, 5), "SECHS");
             keys({key::pgup, key::up});
         });
         step([&] {
-            EXPECT_EQ(cells(11, 11, 4), "EINS");
+            EXPECT_EQ(screen_cells(11, 11, 4), "EINS");
             keys({key::down, key::enter});
         });
         result = pick_list(list, 11, 11, 14, 22, 1);
@@ -346,8 +346,8 @@ TEST_F(Adressbuch, SearchFindsMuelInNameOrderAndAFailedSearchGoesBack) {
     seed_addresses(kFour);
     step([&] { keys({'F', key::end, key::enter, 'S'}); });  // PLZ order, then Suchen
     step([&] {
-        EXPECT_EQ(cells(6, 11, 33), "         Gesuchten Namen eingeben");
-        EXPECT_EQ(cells(7, 11, 15), "  Nachname:    ");
+        EXPECT_EQ(screen_cells(6, 11, 33), "         Gesuchten Namen eingeben");
+        EXPECT_EQ(screen_cells(7, 11, 15), "  Nachname:    ");
         EXPECT_EQ(cell_attr(5, 10), 0x4F);
         text("mül");
         keys({key::enter});
@@ -386,23 +386,23 @@ TEST_F(Adressbuch, MemoDialogSavesARemarkAndEscDropsAChange) {
     seed_addresses(kFour);
     step([&] { keys({'M'}); });
     step([&] {
-        EXPECT_EQ(cells(19, 6, 24), "[ \"Ctrl-W\" - Speichern ]");
+        EXPECT_EQ(screen_cells(19, 6, 24), "[ \"Ctrl-W\" - Speichern ]");
         EXPECT_EQ(cell_attr(5, 1), 0x5E);
         text("Ruft abends an.");
         keys({key::ctrl_w});
     });
     step([&] {
-        EXPECT_EQ(cells(5, 1, 2), "\xB2\xDA") << "the record screen is back";
+        EXPECT_EQ(screen_cells(5, 1, 2), "\xB2\xDA") << "the record screen is back";
         keys({'M'});
     });
     step([&] {
-        EXPECT_EQ(cells(6, 2, 15), "Ruft abends an.");
+        EXPECT_EQ(screen_cells(6, 2, 15), "Ruft abends an.");
         text("Nie ");
         keys({key::esc});
     });
     step([&] { keys({key::esc}); });
     EXPECT_EQ(run(), 0);
-    const std::string dbt = file_text("ADR.DBT");
+    const std::string dbt = read_host_file("ADR.DBT");
     EXPECT_NE(dbt.find("Ruft abends an.\x1A"), std::string::npos);
     EXPECT_EQ(dbt.find("Nie "), std::string::npos);
 }
@@ -467,14 +467,14 @@ TEST_F(Adressbuch, ASecondCopyOnTheSameFilesEndsWithRuntimeError261) {
     seed_addresses(kFour);
     step([&] { keys({key::esc}); });
     EXPECT_EQ(run(), 0);
-    const std::string before = file_text("ADR.DBF");
+    const std::string before = read_host_file("ADR.DBF");
     // The first copy holds the table open exclusively.
     auto held = dos_services().open("ADR.DBF", 0x92);
     ASSERT_EQ(held.error, 0);
     EXPECT_EQ(restart(), 1);
     EXPECT_EQ(error(), 261);
     dos_services().close(held.value);
-    EXPECT_EQ(file_text("ADR.DBF"), before);
+    EXPECT_EQ(read_host_file("ADR.DBF"), before);
     expect_indexes_sound(4);
 }
 

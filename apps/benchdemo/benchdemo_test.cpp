@@ -75,7 +75,7 @@ TEST_F(Benchdemo, SplashScreenEndsWithTwelveNestedDoubleFrames) {
     // The innermost frame: rows 11 to 13, columns 22 to 57.
     EXPECT_EQ(cell_char(11, 22), 0xC9);
     EXPECT_EQ(cell_char(13, 57), 0xBC);
-    EXPECT_EQ(at(12, 36, 7), "Z  A  M");
+    EXPECT_EQ(screen_cells(12, 36, 7), "Z  A  M");
 }
 
 TEST_F(Benchdemo, MenuScreenWithTheFirstItemHighlighted) {
@@ -329,7 +329,7 @@ TEST_F(Benchdemo, ATestAcrossMidnightShowsANegativeDuration) {
     TwoReadingClock clock({2024, 5, 6, 1, 23, 59, 58, 0}, {2024, 5, 7, 2, 0, 0, 3, 0});
     std::vector<std::string> rows;
     ASSERT_TRUE(run({keys({'1'}), keys({key::enter}), [&] {
-                         rows = {at(15, 17, 21), at(16, 17, 21), at(18, 17, 30)};
+                         rows = {screen_cells(15, 17, 21), screen_cells(16, 17, 21), screen_cells(18, 17, 30)};
                      }}));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], "Anfangszeit: 23:59:58");

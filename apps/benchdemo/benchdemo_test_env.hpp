@@ -1,6 +1,6 @@
 #pragma once
 // Test support of benchdemo: runs the program from its main procedure in a
-// scratch directory with the headless display and scripted keys, and reads
+// scratch directory (the current one while a test runs) with the headless display and scripted keys, and reads
 // the files it leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,6 +26,8 @@
 #include "runtime/platform/clock.hpp"
 #include "runtime/platform/headless_display.hpp"
 #include "runtime/platform/keyboard_bios.hpp"
+#include "runtime/platform/testing/key_wait_steps.hpp"
+#include "runtime/platform/testing/scratch_dir.hpp"
 #include "runtime/platform/video_buffer.hpp"
 #include "runtime/platform/video_display.hpp"
 #include "runtime/screen/keyboard.hpp"
@@ -91,11 +93,6 @@ private:
 class BenchdemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zam-benchdemo-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        previous_dir_ = fs::current_path();
-        fs::current_path(dir_);
         settings = RuntimeSettings{};
         reset_close_registry();
         close_at_exit_init();
@@ -113,10 +110,6 @@ protected:
         reset_close_registry();
         prompt_release();
         stuff_clear();
-        fs::current_path(previous_dir_);
-        std::error_code ec;
-        fs::permissions(dir_ / "test.dbf", fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
     }
 
     // Runs the program.  At the n-th key wait waits[n] runs (it may look at
@@ -142,14 +135,8 @@ protected:
         };
     }
     static std::string row(int r) { return screen_row_text(r); }
-    // n cells of row r from column c, as code page 437 bytes.
-    static std::string at(int r, int c, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i) s += static_cast<char>(cell_char(r, c + i));
-        return s;
-    }
 
-    fs::path dir_, previous_dir_;
+    ScratchDir dir_{"zam-benchdemo"};  // the current directory while the test runs
     HeadlessScope scope_;
     ProcessEndCapture end_;
     int waits_seen_ = 0;

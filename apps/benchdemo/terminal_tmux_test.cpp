@@ -9,32 +9,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "apps/benchdemo/benchdemo_test_env.hpp"
+#include "runtime/platform/testing/tmux_session.hpp"
 #include "runtime/screen/key_codes.hpp"
 
 namespace zam::benchdemo {
 namespace {
 
 using namespace zam::benchdemo::testing;
-
-std::string shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 // Rows without trailing blanks, trailing empty rows dropped (the form of
 // screen_as_text).
@@ -67,48 +52,28 @@ std::string masked(const std::string& screen) {
     return out;
 }
 
-std::string program_path() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = '\0';
-    return (fs::path(self).parent_path() / "benchdemo").string();
+std::string program_path() { return (fs::path(own_executable()).parent_path() / "benchdemo").string(); }
+
+// The program in its own window in `dir`; when it ends, the window shows
+// its exit code.
+TmuxSession start_window(const fs::path& dir, const std::string& program) {
+    return TmuxSession("zambd", {.command = program, .dir = dir.string(), .on_end = "echo program-ended rc=$?"});
 }
-
-class TmuxWindow {
-public:
-    TmuxWindow(const fs::path& dir, const std::string& program)
-        : sock_("zambd" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
-        std::string inner = "cd " + dir.string() + " && env LANG=C.UTF-8 TERM=tmux-256color " + program +
-                            "; echo program-ended rc=$?; sleep 30";
-        shell(tmux() + " -u -f /dev/null new-session -d -s z -x 80 -y 25 '" + inner + "'");
-    }
-    ~TmuxWindow() { shell(tmux() + " kill-server 2>/dev/null"); }
-    std::string screen() { return normalised(shell(tmux() + " capture-pane -t z -p")); }
-    // The visible screen and what scrolled above it.
-    std::string history() { return shell(tmux() + " capture-pane -t z -p -S -100"); }
-    void send(const std::string& keys) { shell(tmux() + " send-keys -t z " + keys); }
-    // Polls until the masked screen equals `want`; false after 10 s.
-    bool wait_for_screen(const std::string& want, std::string& shown) {
-        for (int i = 0; i < 200; ++i) {
-            shown = masked(screen());
-            if (shown == want) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    bool wait_for_text(const std::string& text) {
-        for (int i = 0; i < 200; ++i) {
-            if (history().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-private:
-    std::string tmux() { return "tmux -L " + sock_; }
-    std::string sock_;
-    static inline int count_ = 0;
-};
+std::string screen(TmuxSession& w) { return normalised(w.capture()); }
+// Polls until the masked screen equals `want`; false after 10 s.
+bool wait_for_screen(TmuxSession& w, const std::string& want, std::string& shown) {
+    return TmuxSession::wait_until(
+        [&] {
+            shown = masked(screen(w));
+            return shown == want;
+        },
+        200);
+}
+// Polls until the window or what scrolled above it shows `text`; false
+// after 10 s.
+bool wait_for_text(TmuxSession& w, const std::string& text) {
+    return TmuxSession::wait_until([&] { return w.history().find(text) != std::string::npos; }, 200);
+}
 
 // The keys of the session, for tmux and headless.
 struct Batch {
@@ -150,19 +115,19 @@ TEST_F(BenchdemoTerminal, MenuDatabaseAndIndexTestsAndQuitAsHeadless) {
     ASSERT_EQ(end_.exit_code(), 0);
     ASSERT_NE(expected[2].find("LOCATE ausführen"), std::string::npos) << expected[2];
 
-    fs::path dir = dir_ / "terminal";
+    fs::path dir = dir_.path() / "terminal";
     fs::create_directory(dir);
     {
-        TmuxWindow w(dir, program);
+        TmuxSession w = start_window(dir, program);
         for (std::size_t i = 0; i < kSession.size(); ++i) {
             std::string shown;
-            ASSERT_TRUE(w.wait_for_screen(expected[i], shown))
+            ASSERT_TRUE(wait_for_screen(w, expected[i], shown))
                 << "wait " << i << ", terminal:\n" << shown << "\nheadless:\n" << expected[i];
             w.send(kSession[i].tmux);
         }
-        ASSERT_TRUE(w.wait_for_text("program-ended rc=0")) << w.history();
+        ASSERT_TRUE(wait_for_text(w, "program-ended rc=0")) << w.history();
         // X cleared the screen before the end.
-        EXPECT_EQ(normalised(w.screen()), "program-ended rc=0");
+        EXPECT_EQ(normalised(screen(w)), "program-ended rc=0");
     }
     // Test 4 replaced the files of test 3.
     auto table = file_bytes((dir / "test.dbf").string());
@@ -185,16 +150,16 @@ TEST_F(BenchdemoTerminal, ReadOnlyTableShowsTheLastScreenThenRuntimeError5) {
     ASSERT_EQ(end_.error(), 5);
     const std::string last = screen_as_text();
 
-    fs::path dir = dir_ / "terminal";
+    fs::path dir = dir_.path() / "terminal";
     fs::create_directory(dir);
     std::ofstream((dir / "test.dbf").string()) << "schreibgeschuetzt";
     ASSERT_EQ(chmod((dir / "test.dbf").c_str(), 0444), 0);
-    TmuxWindow w(dir, program);
-    ASSERT_TRUE(w.wait_for_text("Auswahlmen")) << w.history();
+    TmuxSession w = start_window(dir, program);
+    ASSERT_TRUE(wait_for_text(w, "Auswahlmen")) << w.history();
     w.send("3");
-    ASSERT_TRUE(w.wait_for_text("ESC = Abbruch")) << w.history();
+    ASSERT_TRUE(wait_for_text(w, "ESC = Abbruch")) << w.history();
     w.send("Enter");
-    ASSERT_TRUE(w.wait_for_text("program-ended rc=1")) << w.history();
+    ASSERT_TRUE(wait_for_text(w, "program-ended rc=1")) << w.history();
     std::string after = normalised(w.history());
     std::size_t screen_at = after.rfind(last);
     ASSERT_NE(screen_at, std::string::npos) << "the last screen stays readable:\n" << after;
