@@ -56,7 +56,9 @@ inline void put_bytes(const char* name, const std::uint8_t* data, std::size_t si
 class FreshRuntime {
 public:
     FreshRuntime() {
-        scratch_dir();
+        // Every run in the scratch directory (a replaying test may have
+        // changed back to its own directory in between).
+        std::filesystem::current_path(scratch_dir());
         settings = RuntimeSettings{};
         previous_ = install_arena(std::make_unique<Arena>(std::uint32_t(0x80000), 0x400));
         reset_close_registry();
