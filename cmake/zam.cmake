@@ -1,10 +1,11 @@
-# zam_subsystem(NAME [DEPS sub...])
+# zam_subsystem(NAME [DEPS sub...] [TEST_DEPS sub...])
 #   Builds runtime/NAME/*.cpp (without *_test.cpp) into the object library
 #   runtime_NAME_obj and the static library runtime_NAME, linked with the
 #   static libraries of DEPS.  The tests runtime/NAME/*_test.cpp become one
-#   GoogleTest program NAME_tests under CTest.
+#   GoogleTest program NAME_tests under CTest, linked with DEPS and, for
+#   tests that drive more of the runtime, TEST_DEPS.
 function(zam_subsystem name)
-  cmake_parse_arguments(Z "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(Z "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB testsupport CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_testsupport.cpp)
@@ -27,9 +28,13 @@ function(zam_subsystem name)
   endforeach()
   target_link_libraries(runtime_${name} PUBLIC ${deplibs} ${CURSES_LIBRARIES} Threads::Threads)
   set_target_properties(runtime_${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
+  set(testlibs)
+  foreach(d ${Z_TEST_DEPS})
+    list(APPEND testlibs runtime_${d})
+  endforeach()
   if(tests)
     add_executable(${name}_tests ${tests} ${testsupport})
-    target_link_libraries(${name}_tests PRIVATE runtime_${name} ${deplibs} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name}_tests PRIVATE ${testlibs} runtime_${name} ${deplibs} GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
