@@ -6,8 +6,8 @@
 //   free_by_address_ / free_by_size_   every free block
 //   fixed_                             every fixed block (the reserve too)
 //   movable_                           every movable block with stamp and size
-//   unlocked_                          movable blocks with lock count 0, by
-//                                      (size, stamp, header)
+//   unlocked_                          movable blocks with lock count 0, one
+//                                      list per size, least recently used first
 // Every change of a block's state goes through make_block / free_and_merge /
 // split_*, which keep headers and indexes in step.  A runtime error is only
 // raised before anything is changed, so the arena is consistent whenever a
@@ -152,27 +152,69 @@ void Arena::unindex_free(std::uint32_t at) {
     free_by_address_.erase(it);
 }
 
-void Arena::index_movable(std::uint32_t at, std::uint32_t size, std::uint16_t stamp) {
-    movable_[at] = MovableInfo{stamp, size, true};
-    unlocked_.insert({size, stamp, at});
+std::uint64_t Arena::next_use() {
+    const std::uint64_t t = use_clock_++;
+    use_counter_ = static_cast<std::uint16_t>(use_clock_);
+    return t;
+}
+
+// Puts an unlocked block into its size's list by time: a fresh stamp goes
+// to the tail at once; an unlocked block with an old stamp walks back.
+void Arena::link_unlocked(MovableInfo& m) {
+    SizeList& l = unlocked_[m.size];
+    m.list = &l;
+    MovableInfo* after = l.tail;
+    while (after && after->time > m.time) after = after->prev;
+    m.prev = after;
+    m.next = after ? after->next : l.head;
+    if (m.next)
+        m.next->prev = &m;
+    else
+        l.tail = &m;
+    if (after)
+        after->next = &m;
+    else
+        l.head = &m;
+}
+
+void Arena::unlink_unlocked(MovableInfo& m) {
+    SizeList& l = *m.list;
+    if (m.prev)
+        m.prev->next = m.next;
+    else
+        l.head = m.next;
+    if (m.next)
+        m.next->prev = m.prev;
+    else
+        l.tail = m.prev;
+    m.prev = m.next = nullptr;
+    m.list = nullptr;
+    if (!l.head) unlocked_.erase(m.size);
+}
+
+void Arena::index_movable(std::uint32_t at, std::uint32_t size, std::uint64_t time) {
+    MovableInfo& m = movable_[at];
+    m = MovableInfo{static_cast<std::uint16_t>(time), size, true, at, time};
+    link_unlocked(m);
 }
 
 void Arena::unindex_movable(std::uint32_t at) {
     auto it = movable_.find(at);
     if (it == movable_.end()) return;
-    unlocked_.erase({it->second.size, it->second.stamp, at});
+    if (it->second.unlocked) unlink_unlocked(it->second);
     movable_.erase(it);
 }
 
-void Arena::restamp(std::uint32_t at, std::uint16_t stamp) {
+void Arena::restamp(std::uint32_t at, std::uint64_t time) {
     auto it = movable_.find(at);
     if (it == movable_.end()) return;
     MovableInfo& m = it->second;
-    if (m.unlocked) {
-        unlocked_.erase({m.size, m.stamp, at});
-        unlocked_.insert({m.size, stamp, at});
+    m.stamp = static_cast<std::uint16_t>(time);
+    m.time = time;
+    if (m.unlocked && m.list->tail != &m) {
+        unlink_unlocked(m);
+        link_unlocked(m);
     }
-    m.stamp = stamp;
 }
 
 void Arena::set_unlocked(std::uint32_t at, bool unlocked) {
@@ -181,9 +223,9 @@ void Arena::set_unlocked(std::uint32_t at, bool unlocked) {
     MovableInfo& m = it->second;
     m.unlocked = unlocked;
     if (unlocked)
-        unlocked_.insert({m.size, m.stamp, at});
+        link_unlocked(m);
     else
-        unlocked_.erase({m.size, m.stamp, at});
+        unlink_unlocked(m);
 }
 
 // The free block of at least n paragraphs with the lowest address at or
@@ -215,28 +257,32 @@ std::uint32_t Arena::best_fit_below(std::uint32_t limit, std::uint32_t n) const 
 
 // The unlocked movable block of at least n paragraphs with the greatest age
 // (use counter - stamp, 16-bit), the later block on equal age; top_ when
-// none.  Within one size the oldest stamp is the first one after the
-// counter, going round.
+// none.  While a size's oldest block is less than 65536 uses old, the 16-bit
+// ages follow the list order and the oldest is at the head; past that the
+// ages have wrapped and the size's list is searched whole.
 std::uint32_t Arena::oldest_victim(std::uint32_t n) const {
-    const std::uint16_t start = static_cast<std::uint16_t>(use_counter_ + 1);
     std::uint32_t victim = top_;
     std::uint16_t victim_age = 0;
-    auto it = unlocked_.lower_bound({n, 0, 0});
-    while (it != unlocked_.end()) {
-        const std::uint32_t size = std::get<0>(*it);
-        auto cand = unlocked_.lower_bound({size, start, 0});
-        if (cand == unlocked_.end() || std::get<0>(*cand) != size) cand = unlocked_.lower_bound({size, 0, 0});
-        const std::uint16_t stamp = std::get<1>(*cand);
-        // The latest block of that stamp.
-        auto last = std::prev(unlocked_.upper_bound({size, stamp, UINT32_MAX}));
-        const std::uint32_t at = std::get<2>(*last);
-        const std::uint16_t age = static_cast<std::uint16_t>(use_counter_ - stamp);
-        if (victim == top_ || age > victim_age || (age == victim_age && at > victim)) {
-            victim = at;
-            victim_age = age;
+    for (auto it = unlocked_.lower_bound(n); it != unlocked_.end(); ++it) {
+        const MovableInfo* head = it->second.head;
+        const MovableInfo* best = head;
+        std::uint16_t best_age = static_cast<std::uint16_t>(use_counter_ - head->stamp);
+        if (use_clock_ - head->time < 0x10000) {
+            for (const MovableInfo* p = head->next; p && p->time == head->time; p = p->next)
+                if (p->at > best->at) best = p;
+        } else {
+            for (const MovableInfo* p = head->next; p; p = p->next) {
+                const std::uint16_t age = static_cast<std::uint16_t>(use_counter_ - p->stamp);
+                if (age > best_age || (age == best_age && p->at > best->at)) {
+                    best = p;
+                    best_age = age;
+                }
+            }
         }
-        if (size == UINT32_MAX) break;
-        it = unlocked_.lower_bound({size + 1, 0, 0});
+        if (victim == top_ || best_age > victim_age || (best_age == victim_age && best->at > victim)) {
+            victim = best->at;
+            victim_age = best_age;
+        }
     }
     return victim;
 }
@@ -253,7 +299,7 @@ void Arena::make_block(std::uint32_t at, std::uint32_t size, BlockState state, s
     switch (state) {
         case BlockState::free: index_free(at, size); break;
         case BlockState::fixed: fixed_.insert(at); break;
-        case BlockState::movable: index_movable(at, size, 0); break;
+        case BlockState::movable: index_movable(at, size, use_clock_); break;
     }
 }
 
@@ -438,11 +484,12 @@ ArenaGrant Arena::alloc_movable(std::uint32_t data_paragraphs, ReleaseRoutine re
     }
     std::uint32_t at = split_high(chosen, n, BlockState::movable);
     Header h = read_header(at);
-    h.stamp = use_counter_++;
+    const std::uint64_t time = next_use();
+    h.stamp = static_cast<std::uint16_t>(time);
     h.release = routine_number(release);
     h.locks = 0;
     write_header(at, h);
-    restamp(at, h.stamp);
+    restamp(at, time);
     return grant(at);
 }
 
@@ -499,8 +546,8 @@ ArenaGrant Arena::touch(std::uint32_t segment) {
     }
     const std::uint32_t at = segment - 1;
     Header h = read_header(at);
-    ++use_counter_;
-    restamp(at, use_counter_);
+    next_use();
+    restamp(at, use_clock_);
     h.stamp = use_counter_;
     write_header(at, h);
     return grant(at);

@@ -182,9 +182,9 @@ private:
     std::uint32_t split_high(std::uint32_t at, std::uint32_t n, BlockState state);
     void index_free(std::uint32_t at, std::uint32_t size);
     void unindex_free(std::uint32_t at);
-    void index_movable(std::uint32_t at, std::uint32_t size, std::uint16_t stamp);
+    void index_movable(std::uint32_t at, std::uint32_t size, std::uint64_t time);
     void unindex_movable(std::uint32_t at);
-    void restamp(std::uint32_t at, std::uint16_t stamp);
+    void restamp(std::uint32_t at, std::uint64_t time);
     void set_unlocked(std::uint32_t at, bool unlocked);
     std::uint32_t first_fit_above(std::uint32_t boundary, std::uint32_t n) const;
     std::uint32_t best_fit_below(std::uint32_t limit, std::uint32_t n) const;
@@ -207,15 +207,33 @@ private:
     std::map<std::uint32_t, std::uint32_t> free_by_address_;                // header -> size
     std::set<std::pair<std::uint32_t, std::uint32_t>> free_by_size_;        // (size, header)
     std::set<std::uint32_t> fixed_;                                         // headers
+    struct SizeList;
     struct MovableInfo {
         std::uint16_t stamp;
         std::uint32_t size;
         bool unlocked;
+        std::uint32_t at;             // header
+        std::uint64_t time;           // the stamp without wrap-around
+        MovableInfo* prev = nullptr;  // in its size's list while unlocked
+        MovableInfo* next = nullptr;
+        SizeList* list = nullptr;
     };
+    // Unlocked movable blocks of one size, oldest first (by time; on equal
+    // time in any order).  A touch moves a block to the tail in constant time.
+    struct SizeList {
+        MovableInfo* head = nullptr;
+        MovableInfo* tail = nullptr;
+    };
+    void link_unlocked(MovableInfo& m);
+    void unlink_unlocked(MovableInfo& m);
+    std::uint64_t next_use();  // answers the time to stamp with, then advances
     std::map<std::uint32_t, MovableInfo> movable_;                          // header -> info
-    // Unlocked movable blocks by (size, stamp, header): the victim search
-    // looks at each distinct size once.
-    std::set<std::tuple<std::uint32_t, std::uint16_t, std::uint32_t>> unlocked_;
+    // Unlocked movable blocks by size: the victim search looks at each
+    // distinct size once.
+    std::map<std::uint32_t, SizeList> unlocked_;
+    // The use counter without wrap-around (use_counter_ is its low 16 bits):
+    // it tells which blocks' 16-bit ages still follow their list order.
+    std::uint64_t use_clock_ = 0;
 };
 
 // The program's arena.  Made by memory_arena_init (start-up priority 2); a

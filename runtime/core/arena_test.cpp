@@ -306,8 +306,26 @@ TEST_F(ArenaTest, SizeFromTheEnvironment) {
 // Random operations keep headers and indexes in step.
 std::vector<std::uint32_t> live_movable;
 void drop_live(std::uint32_t seg) {
+    released.push_back(seg);
     auto it = std::find(live_movable.begin(), live_movable.end(), seg);
     if (it != live_movable.end()) live_movable.erase(it);
+}
+
+// The victim a movable request of n data paragraphs must take, found by a
+// plain walk: the unlocked movable block with the greatest 16-bit age, the
+// later one on equal age; 0 when none.
+std::uint32_t walked_victim(const Arena& a, std::uint32_t n) {
+    std::uint32_t victim = 0;
+    std::uint16_t victim_age = 0;
+    for (const auto& b : a.blocks()) {
+        if (b.state != State::movable || b.locks != 0 || b.size < n + 1) continue;
+        const auto age = static_cast<std::uint16_t>(a.use_counter() - b.stamp);
+        if (victim == 0 || age >= victim_age) {
+            victim = b.header + 1;
+            victim_age = age;
+        }
+    }
+    return victim;
 }
 
 TEST_F(ArenaTest, RandomOperationsKeepTheChainTiled) {
@@ -315,15 +333,29 @@ TEST_F(ArenaTest, RandomOperationsKeepTheChainTiled) {
     std::mt19937 rng(7);
     std::vector<std::uint32_t> fixed;
     live_movable.clear();
+    // A movable request that takes a block back (not the reserve) takes the
+    // one a plain walk names.
+    auto alloc_movable_checked = [&](std::uint32_t size) {
+        const std::uint32_t expected = walked_victim(a, size);
+        released.clear();
+        auto g = a.alloc_movable(size, drop_live);
+        for (std::uint32_t seg : released)
+            if (seg != a.reserve_segment()) EXPECT_EQ(seg, expected);
+        return g;
+    };
     for (int step = 0; step < 3000; ++step) {
         int op = int(rng() % 7);
         std::uint32_t size = rng() % 60;
         std::uint32_t locked = 0;
+        // Now and then run the 16-bit use counter past a wrap, so that the
+        // blocks' ages go round.
+        if (step % 700 == 350 && !fixed.empty())
+            for (int i = 0; i < 40000; ++i) a.touch(fixed.front());
         bool ended = end.run([&] {
             if (op == 0) {
                 fixed.push_back(a.alloc_fixed(size).segment);
             } else if (op <= 2) {
-                auto g = a.alloc_movable(size, drop_live);
+                auto g = alloc_movable_checked(size);
                 live_movable.push_back(g.segment);
             } else if (op == 3 && !fixed.empty()) {
                 std::size_t i = rng() % fixed.size();
@@ -339,7 +371,7 @@ TEST_F(ArenaTest, RandomOperationsKeepTheChainTiled) {
             } else if (op == 6 && !live_movable.empty()) {
                 locked = live_movable[rng() % live_movable.size()];
                 a.lock(locked);
-                live_movable.push_back(a.alloc_movable(size, drop_live).segment);
+                live_movable.push_back(alloc_movable_checked(size).segment);
             }
         });
         if (locked) a.unlock(locked);
