@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/adressbuch/address_workload.hpp"
 #include "runtime/core/close_registry.hpp"
 #include "runtime/core/settings.hpp"
 #include "runtime/index/index_build.hpp"
@@ -73,47 +74,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
+// The workload's generator and word lists, shared with the address book's
+// generator tool, so every program makes exactly the same data.
+using Rand = zam::adr::workload::Generator;
+constexpr auto& FIRST = zam::adr::workload::kFirst;
+constexpr auto& LAST1 = zam::adr::workload::kLast1;
+constexpr auto& LAST2 = zam::adr::workload::kLast2;
+constexpr auto& CITY1 = zam::adr::workload::kCity1;
+constexpr auto& CITY2 = zam::adr::workload::kCity2;
+constexpr auto& STATE = zam::adr::workload::kState;
+constexpr auto& STREET1 = zam::adr::workload::kStreet1;
+constexpr auto& STREET2 = zam::adr::workload::kStreet2;
+constexpr auto& SENT = zam::adr::workload::kSent;
+
 // ---- the data ----
-
-// The minimal standard generator, seed 12345; rand(n) = seed mod n.
-struct Rand {
-    std::uint64_t seed = 12345;
-    std::uint32_t next(std::uint32_t n) {
-        seed = seed * 16807 % 2147483647;
-        return static_cast<std::uint32_t>(seed % n);
-    }
-    template <std::size_t K>
-    const char* pick(const char* const (&list)[K]) { return list[next(K)]; }
-};
-
-const char* const FIRST[] = {"Anna", "Hans", "Peter", "Klaus", "Ursula", "Monika", "Juergen", "Wolfgang",
-    "Sabine", "Petra", "Thomas", "Michael", "Andreas", "Stefan", "Birgit", "Karin", "Gabriele", "Renate",
-    "Helmut", "Dieter", "Uwe", "Frank", "Claudia", "Susanne", "Heike", "Martina", "Matthias", "Markus",
-    "Christian", "Katrin", "Sebastian", "Lena", "Jonas", "Leonie", "Lukas", "Felix", "Hannah", "Paul",
-    "Marie", "Friedrich", "Gerhard", "Ingrid", "Elke", "Bernd", "Rolf", "Horst", "Gisela", "Erika",
-    "Manfred", "Werner", "Heinz", "Brigitte", "Christa", "Ralf", "Jens", "Silke", "Anja", "Tobias",
-    "Florian", "Johanna"};
-const char* const LAST1[] = {"Muell", "Schmid", "Schneid", "Fisch", "Web", "Mey", "Wagn", "Beck", "Schulz",
-    "Hoffm", "Koch", "Richt", "Klein", "Wolf", "Schroed", "Neum", "Schwarz", "Zimmerm", "Braun", "Krueg",
-    "Hofm", "Hartm", "Lang", "Werner", "Kraus", "Lehm", "Kessl", "Stein", "Brand", "Bauer", "Vogel",
-    "Frank", "Sauer", "Jung", "Hahn", "Roth", "Ott", "Kuhn", "Pohl", "Graf"};
-const char* const LAST2[] = {"er", "ann", "mann", "t", "ke", "berg", "hardt", "el", "inger", "ler", "bach",
-    "feld", "hofer", "meier", "stein", "ow", "itz", "s", "dorf", "e", "en", "ig", "ert", "rich", "wald"};
-const char* const CITY1[] = {"Berl", "Hamb", "Muench", "Koel", "Frankf", "Stuttg", "Duesseld", "Dortm",
-    "Ess", "Leipz", "Brem", "Dresd", "Hannov", "Nuernb", "Duisb", "Boch", "Wupp", "Bielef", "Bonn",
-    "Muenst", "Karlsr", "Mannh", "Augsb", "Wiesb", "Gelsenk", "Moench", "Braunschw", "Kiel", "Chemn",
-    "Aach"};
-const char* const CITY2[] = {"en", "burg", "dorf", "heim", "hausen", "stadt", "ingen", "feld", "au", "bach",
-    "hagen", "rode"};
-const char* const STATE[] = {"BW", "BY", "BE", "BB", "HB", "HH", "HE", "MV", "NI", "NW", "RP", "SL", "SN",
-    "ST", "SH", "TH"};
-const char* const STREET1[] = {"Haupt", "Bahnhof", "Garten", "Schul", "Dorf", "Berg", "Kirch", "Wald",
-    "Ring", "Linden", "Birken", "Eichen", "Mozart", "Goethe", "Schiller", "Bach", "Feld", "Wiesen",
-    "Sonnen", "Post"};
-const char* const STREET2[] = {"strasse", "weg", "allee", "gasse", "platz"};
-const char* const SENT[] = {"Ruft bevorzugt abends an.", "Geburtstagskarte schicken.",
-    "Hat die Adresse im Mai geaendert.", "Kennt uns aus dem Verein.", "Bitte nur per Post kontaktieren.",
-    "Interessiert an Neuigkeiten.", "Zweitwohnsitz an der Ostsee.", "Kontakt ueber die Firma."};
 
 // One generated address, as plain texts.
 struct Address {
@@ -179,7 +153,7 @@ void generate(Rand& r, std::uint32_t n, Address& a) {
         Text t(a.lname, sizeof a.lname);
         t.add(r.pick(LAST1));
         t.add(r.pick(LAST2));
-        if (r.next(20) == 0) {
+        if (r.rand(20) == 0) {
             t.add("-");
             t.add(r.pick(LAST1));
             t.add(r.pick(LAST2));
@@ -190,24 +164,24 @@ void generate(Rand& r, std::uint32_t n, Address& a) {
         t.add(r.pick(STREET1));
         t.add(r.pick(STREET2));
         t.add(" ");
-        t.num(r.next(200) + 1);
+        t.num(r.rand(200) + 1);
     }
     {
         Text t(a.city, sizeof a.city);
-        if (r.next(10) == 0) t.add("Bad ");
+        if (r.rand(10) == 0) t.add("Bad ");
         t.add(r.pick(CITY1));
         t.add(r.pick(CITY2));
     }
     Text(a.state, sizeof a.state).add(r.pick(STATE));
-    Text(a.zip, sizeof a.zip).num(r.next(99000) + 1000, 5);
+    Text(a.zip, sizeof a.zip).num(r.rand(99000) + 1000, 5);
     for (char* phone : {a.hphone, a.wphone}) {
         Text t(phone, sizeof a.hphone);
         t.add("0");
-        t.num(r.next(9000) + 1000, 4);
+        t.num(r.rand(9000) + 1000, 4);
         t.add("-");
-        t.num(r.next(9000000) + 1000000, 7);
+        t.num(r.rand(9000000) + 1000000, 7);
     }
-    a.bdate = civil_from_days(kDay1930 + r.next(27000));
+    a.bdate = civil_from_days(kDay1930 + r.rand(27000));
     a.has_memo = n % 10 == 0;
     if (a.has_memo) {
         Text t(a.memo, sizeof a.memo);
@@ -604,13 +578,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> prefixes;
     prefixes.reserve(100000);
     for (int i = 0; i < 100000; ++i) {
-        zam::go_record(book.def, gen.next(n) + 1);
+        zam::go_record(book.def, gen.rand(n) + 1);
         zam::fetch_fields({&book.lname});
         char trimmed[256], up[256];
         zam::rtrim(trimmed, book.lname.value);
         zam::upper(up, trimmed);
         const std::size_t len = std::strlen(up);
-        const std::size_t keep = std::min<std::size_t>(len, 3 + gen.next(4));
+        const std::size_t keep = std::min<std::size_t>(len, 3 + gen.rand(4));
         prefixes.emplace_back(up, keep);
     }
     std::uint32_t not_found = 0;
@@ -639,7 +613,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Change> changes(10000);
     for (Change& c : changes) {
-        c.recno = gen.next(n) + 1;
+        c.recno = gen.rand(n) + 1;
         const char* l1 = gen.pick(LAST1);
         const char* l2 = gen.pick(LAST2);
         std::snprintf(c.lname, sizeof c.lname, "%s%s", l1, l2);
@@ -689,11 +663,10 @@ int main(int argc, char** argv) {
         phase("skip-pass", ms_since(t));
         check(passed == n, "SKIP pass sees N records");
 
-        Rand other;
-        other.seed = 4711;
+        Rand other{4711};
         t = Clock::now();
         for (int i = 0; i < 100000; ++i) {
-            zam::go_record(copy.def, other.next(n) + 1);
+            zam::go_record(copy.def, other.rand(n) + 1);
             copy.fetch_all();
         }
         phase("go-random", ms_since(t));
@@ -704,7 +677,7 @@ int main(int argc, char** argv) {
         std::uint32_t refused = 0;
         t = Clock::now();
         for (int i = 0; i < 10000; ++i) {
-            zam::go_record(copy.def, other.next(n) + 1);
+            zam::go_record(copy.def, other.rand(n) + 1);
             if (zam::lock_record(&copy.def) != 1) {
                 ++refused;
                 continue;

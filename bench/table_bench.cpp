@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/adressbuch/address_workload.hpp"
 #include "runtime/core/settings.hpp"
 #include "runtime/table/create_table.hpp"
 #include "runtime/table/field_transfer.hpp"
@@ -38,45 +39,18 @@ double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-// The minimal standard generator of the address workload, seed 12345.
-struct Rand {
-    std::uint64_t seed = 12345;
-    std::uint32_t next(std::uint32_t n) {
-        seed = seed * 16807 % 2147483647;
-        return static_cast<std::uint32_t>(seed % n);
-    }
-    template <std::size_t K>
-    const char* pick(const char* const (&list)[K]) { return list[next(K)]; }
-};
-
-const char* const FIRST[] = {"Anna", "Hans", "Peter", "Klaus", "Ursula", "Monika", "Juergen", "Wolfgang",
-    "Sabine", "Petra", "Thomas", "Michael", "Andreas", "Stefan", "Birgit", "Karin", "Gabriele", "Renate",
-    "Helmut", "Dieter", "Uwe", "Frank", "Claudia", "Susanne", "Heike", "Martina", "Matthias", "Markus",
-    "Christian", "Katrin", "Sebastian", "Lena", "Jonas", "Leonie", "Lukas", "Felix", "Hannah", "Paul",
-    "Marie", "Friedrich", "Gerhard", "Ingrid", "Elke", "Bernd", "Rolf", "Horst", "Gisela", "Erika",
-    "Manfred", "Werner", "Heinz", "Brigitte", "Christa", "Ralf", "Jens", "Silke", "Anja", "Tobias",
-    "Florian", "Johanna"};
-const char* const LAST1[] = {"Muell", "Schmid", "Schneid", "Fisch", "Web", "Mey", "Wagn", "Beck", "Schulz",
-    "Hoffm", "Koch", "Richt", "Klein", "Wolf", "Schroed", "Neum", "Schwarz", "Zimmerm", "Braun", "Krueg",
-    "Hofm", "Hartm", "Lang", "Werner", "Kraus", "Lehm", "Kessl", "Stein", "Brand", "Bauer", "Vogel",
-    "Frank", "Sauer", "Jung", "Hahn", "Roth", "Ott", "Kuhn", "Pohl", "Graf"};
-const char* const LAST2[] = {"er", "ann", "mann", "t", "ke", "berg", "hardt", "el", "inger", "ler", "bach",
-    "feld", "hofer", "meier", "stein", "ow", "itz", "s", "dorf", "e", "en", "ig", "ert", "rich", "wald"};
-const char* const CITY1[] = {"Berl", "Hamb", "Muench", "Koel", "Frankf", "Stuttg", "Duesseld", "Dortm",
-    "Ess", "Leipz", "Brem", "Dresd", "Hannov", "Nuernb", "Duisb", "Boch", "Wupp", "Bielef", "Bonn",
-    "Muenst", "Karlsr", "Mannh", "Augsb", "Wiesb", "Gelsenk", "Moench", "Braunschw", "Kiel", "Chemn",
-    "Aach"};
-const char* const CITY2[] = {"en", "burg", "dorf", "heim", "hausen", "stadt", "ingen", "feld", "au", "bach",
-    "hagen", "rode"};
-const char* const STATE[] = {"BW", "BY", "BE", "BB", "HB", "HH", "HE", "MV", "NI", "NW", "RP", "SL", "SN",
-    "ST", "SH", "TH"};
-const char* const STREET1[] = {"Haupt", "Bahnhof", "Garten", "Schul", "Dorf", "Berg", "Kirch", "Wald",
-    "Ring", "Linden", "Birken", "Eichen", "Mozart", "Goethe", "Schiller", "Bach", "Feld", "Wiesen",
-    "Sonnen", "Post"};
-const char* const STREET2[] = {"strasse", "weg", "allee", "gasse", "platz"};
-const char* const SENT[] = {"Ruft bevorzugt abends an.", "Geburtstagskarte schicken.",
-    "Hat die Adresse im Mai geaendert.", "Kennt uns aus dem Verein.", "Bitte nur per Post kontaktieren.",
-    "Interessiert an Neuigkeiten.", "Zweitwohnsitz an der Ostsee.", "Kontakt ueber die Firma."};
+// The workload's generator and word lists, shared with the address book's
+// generator tool, so every program makes exactly the same data.
+using Rand = zam::adr::workload::Generator;
+constexpr auto& FIRST = zam::adr::workload::kFirst;
+constexpr auto& LAST1 = zam::adr::workload::kLast1;
+constexpr auto& LAST2 = zam::adr::workload::kLast2;
+constexpr auto& CITY1 = zam::adr::workload::kCity1;
+constexpr auto& CITY2 = zam::adr::workload::kCity2;
+constexpr auto& STATE = zam::adr::workload::kState;
+constexpr auto& STREET1 = zam::adr::workload::kStreet1;
+constexpr auto& STREET2 = zam::adr::workload::kStreet2;
+constexpr auto& SENT = zam::adr::workload::kSent;
 
 // The address book's fields.
 zam::CharField<25> fname{"fname"};
@@ -122,7 +96,7 @@ void generate(Rand& r, std::uint32_t n, Address& a) {
         const char* l2 = r.pick(LAST2);
         std::snprintf(lname.value, sizeof lname.value, "%s%s", l1, l2);
     }
-    if (r.next(20) == 0) {
+    if (r.rand(20) == 0) {
         const char* x = r.pick(LAST1);
         const char* y = r.pick(LAST2);
         std::size_t l = std::strlen(lname.value);
@@ -131,23 +105,23 @@ void generate(Rand& r, std::uint32_t n, Address& a) {
     {
         const char* s1 = r.pick(STREET1);
         const char* s2 = r.pick(STREET2);
-        std::snprintf(addres.value, sizeof addres.value, "%s%s %u", s1, s2, r.next(200) + 1);
+        std::snprintf(addres.value, sizeof addres.value, "%s%s %u", s1, s2, r.rand(200) + 1);
     }
     {
-        const char* bad = r.next(10) == 0 ? "Bad " : "";
+        const char* bad = r.rand(10) == 0 ? "Bad " : "";
         const char* c1 = r.pick(CITY1);
         const char* c2 = r.pick(CITY2);
         std::snprintf(city.value, sizeof city.value, "%s%s%s", bad, c1, c2);
     }
     std::snprintf(state.value, sizeof state.value, "%s", r.pick(STATE));
-    std::snprintf(zip.value, sizeof zip.value, "%05u", r.next(99000) + 1000);
+    std::snprintf(zip.value, sizeof zip.value, "%05u", r.rand(99000) + 1000);
     {
-        std::uint32_t a1 = r.next(9000) + 1000, a2 = r.next(9000000) + 1000000;
+        std::uint32_t a1 = r.rand(9000) + 1000, a2 = r.rand(9000000) + 1000000;
         std::snprintf(hphone.value, sizeof hphone.value, "0%04u-%07u", a1, a2);
-        std::uint32_t b1 = r.next(9000) + 1000, b2 = r.next(9000000) + 1000000;
+        std::uint32_t b1 = r.rand(9000) + 1000, b2 = r.rand(9000000) + 1000000;
         std::snprintf(wphone.value, sizeof wphone.value, "0%04u-%07u", b1, b2);
     }
-    bdate.value = date_from_days(r.next(27000));
+    bdate.value = date_from_days(r.rand(27000));
     a.has_memo = n % 10 == 0;
     if (a.has_memo) {
         const char* s1 = r.pick(SENT);
@@ -260,11 +234,10 @@ int main(int argc, char** argv) {
     ok &= check(go_only || seen == n, "SKIP pass sees N records");
 
     // random GOs
-    Rand g;
-    g.seed = 4711;
+    Rand g{4711};
     t0 = Clock::now();
     for (int i = 0; i < 100000; ++i) {
-        zam::go_record(book, g.next(n) + 1);
+        zam::go_record(book, g.rand(n) + 1);
         zam::fetch_fields({&fname, &lname, &addres, &city, &state, &zip, &hphone, &wphone, &bdate, &comment});
     }
     std::printf("go-random ms=%.0f\n", ms_since(t0));
@@ -275,7 +248,7 @@ int main(int argc, char** argv) {
     zam::use_table(book);
     t0 = Clock::now();
     for (int i = 0; i < 10000; ++i) {
-        zam::go_record(book, g.next(n) + 1);
+        zam::go_record(book, g.rand(n) + 1);
         if (zam::lock_record(&book) != 1) {
             ok = check(false, "record lock");
             break;

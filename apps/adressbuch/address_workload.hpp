@@ -15,6 +15,8 @@ namespace zam::adr::workload {
 
 class Generator {
 public:
+    // The workload's data start from seed 12345; side draws use another.
+    explicit Generator(std::uint64_t seed = 12345) : seed_(seed) {}
     std::uint32_t rand(std::uint32_t n) {
         seed_ = seed_ * 16807 % 2147483647;
         return static_cast<std::uint32_t>(seed_ % n);
@@ -25,7 +27,7 @@ public:
     }
 
 private:
-    std::uint64_t seed_ = 12345;
+    std::uint64_t seed_;
 };
 
 inline constexpr const char* kFirst[] = {
