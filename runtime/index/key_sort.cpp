@@ -9,22 +9,6 @@ namespace zam {
 
 namespace {
 
-// Character keys longer than the prefix compare their remaining bytes; for
-// every other type the prefix is the whole order.
-struct CharLess {
-  const std::uint8_t* base;
-  std::size_t stride;
-  std::size_t rest;
-  bool operator()(const SortItem& a, const SortItem& b) const {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (rest) {
-      int c = std::memcmp(base + a.index * stride + 8, base + b.index * stride + 8, rest);
-      if (c != 0) return c < 0;
-    }
-    return a.recno < b.recno;
-  }
-};
-
 struct PrefixLess {
   bool operator()(const SortItem& a, const SortItem& b) const {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -67,6 +51,71 @@ bool in_recno_order(const SortItem* items, std::size_t n) {
   return true;
 }
 
+// Key bytes off .. off+7 as a big-endian word, zero beyond the key's end
+// (every key has the same length, so the padding keeps the byte order).
+std::uint64_t key_word(const std::uint8_t* key, std::size_t off, std::size_t length) {
+  if (off + 8 <= length) {
+    const std::uint8_t* k = key + off;  // the compiler makes this one load
+    return static_cast<std::uint64_t>(k[0]) << 56 | static_cast<std::uint64_t>(k[1]) << 48 |
+           static_cast<std::uint64_t>(k[2]) << 40 | static_cast<std::uint64_t>(k[3]) << 32 |
+           static_cast<std::uint64_t>(k[4]) << 24 | static_cast<std::uint64_t>(k[5]) << 16 |
+           static_cast<std::uint64_t>(k[6]) << 8 | static_cast<std::uint64_t>(k[7]);
+  }
+  std::uint64_t w = 0;
+  for (std::size_t k = off; k < length; ++k) w = (w << 8) | key[k];
+  return w << (8 * (off + 8 - length));
+}
+
+// Groups of at least this many items take a radix pass, smaller ones are
+// sorted by comparison (a radix pass costs its count table every time).
+constexpr std::size_t kGroupRadixMin = 65536;
+
+// The n items share their key bytes before `off` and all carry the same
+// prefix; they are in record-number order.  Sorts them by the key bytes from
+// `off` on, then record number, one 8-byte word at a time: the word stands in
+// the prefix field while its level sorts, and the shared value goes back
+// afterwards.  Names share long beginnings, so this beats comparing the
+// whole remainder byte by byte.  A level whose words all agree (many equal
+// keys) or already ascend needs no sort at all, since record-number order is
+// the tie order.
+void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::size_t off,
+                   SortItem* scratch) {
+  const std::uint64_t shared = items[0].prefix;
+  const std::size_t length = area.key_length;
+  for (; off < length; off += 8) {
+    bool ascending = true;
+    bool equal = true;
+    std::uint64_t last = items[0].prefix = key_word(area.key(items[0]), off, length);
+    for (std::size_t i = 1; i < n; ++i) {
+      const std::uint64_t w = key_word(area.key(items[i]), off, length);
+      items[i].prefix = w;
+      if (w != last) equal = false;
+      if (w < last) ascending = false;
+      last = w;
+    }
+    if (equal) continue;
+    // Both ways give the order (word, record number): the radix pass is
+    // stable and the items came in record-number order.
+    if (!ascending) {
+      if (n >= kGroupRadixMin && scratch)
+        radix_by_prefix(items, n, scratch);
+      else
+        std::sort(items, items + n, PrefixLess{});
+    }
+    if (off + 8 < length) {
+      std::size_t i = 0;
+      while (i < n) {
+        std::size_t j = i + 1;
+        while (j < n && items[j].prefix == items[i].prefix) ++j;
+        if (j - i > 1) sort_by_words(items + i, j - i, area, off + 8, scratch);
+        i = j;
+      }
+    }
+    break;
+  }
+  for (std::size_t i = 0; i < n; ++i) items[i].prefix = shared;
+}
+
 }  // namespace
 
 int compare_item_keys(const SortItem& a, const SortItem& b, const KeyArea& area) {
@@ -79,22 +128,20 @@ int compare_item_keys(const SortItem& a, const SortItem& b, const KeyArea& area)
 void sort_items(SortItem* items, std::size_t n, const KeyArea& area, SortItem* scratch) {
   if (n < 2) return;
   std::size_t rest = area.key_type == kKeyCharacter && area.key_length > 8 ? area.key_length - 8 : 0;
-  if (n < 4096 || !scratch || !in_recno_order(items, n)) {
-    if (rest) std::sort(items, items + n, CharLess{area.base, area.stride, rest});
-    else std::sort(items, items + n, PrefixLess{});
-    return;
-  }
-  // Large batches arrive in record-number order: a stable radix pass on the
-  // prefix settles everything but equal prefixes, whose groups are then
-  // sorted by their remaining key bytes.
-  radix_by_prefix(items, n, scratch);
+  // First by (prefix, record number): a stable radix pass when a large batch
+  // arrives in record-number order, else by comparison.  That settles
+  // everything but equal prefixes, whose groups (each in record-number order
+  // now) are then sorted by their remaining key bytes.
+  if (n >= 4096 && scratch && in_recno_order(items, n))
+    radix_by_prefix(items, n, scratch);
+  else
+    std::sort(items, items + n, PrefixLess{});
   if (!rest) return;
-  CharLess less{area.base, area.stride, rest};
   std::size_t i = 0;
   while (i < n) {
     std::size_t j = i + 1;
     while (j < n && items[j].prefix == items[i].prefix) ++j;
-    if (j - i > 1) std::sort(items + i, items + j, less);
+    if (j - i > 1) sort_by_words(items + i, j - i, area, 8, scratch);
     i = j;
   }
 }
