@@ -30,12 +30,12 @@ AddressTable* adr = nullptr;
 
 namespace {
 
-struct FieldSpec {
+struct FieldLayout {
   const char* name;
   char type;
   std::uint8_t width;
 };
-constexpr FieldSpec kFields[] = {{"FNAME", 'C', 15}, {"LNAME", 'C', 20}, {"ADDRES", 'C', 25},
+constexpr FieldLayout kFields[] = {{"FNAME", 'C', 15}, {"LNAME", 'C', 20}, {"ADDRES", 'C', 25},
                                  {"CITY", 'C', 20},  {"STATE", 'C', 3},  {"ZIP", 'C', 5},
                                  {"WPHONE", 'C', 13}, {"HPHONE", 'C', 13}, {"AMOUNT", 'N', 8}};
 
@@ -54,7 +54,7 @@ std::string table_bytes(const std::vector<Address>& rows) {
   h.record_count = static_cast<std::uint32_t>(rows.size());
   h.header_length = static_cast<std::uint16_t>(32 * (n + 1) + 1);
   std::uint16_t rl = 1;
-  for (const FieldSpec& f : kFields) rl += f.width;
+  for (const FieldLayout& f : kFields) rl += f.width;
   h.record_length = rl;
   std::string out(h.header_length, '\0');
   auto* b = reinterpret_cast<std::uint8_t*>(out.data());

@@ -10,7 +10,7 @@
 namespace zam {
 namespace {
 
-using testing::FieldSpec;
+using testing::FieldLayout;
 using testing::record_bytes;
 using testing::table_bytes;
 using testing::TableTest;
@@ -100,13 +100,13 @@ TEST(FieldConversions, NumberTooWideIsError297) {
 
 class BindTest : public TableTest {
 protected:
-    void make(const std::vector<FieldSpec>& fields, const std::vector<std::string>& recs) {
+    void make(const std::vector<FieldLayout>& fields, const std::vector<std::string>& recs) {
         write_file("T.DBF", table_bytes(fields, recs));
     }
 };
 
 TEST_F(BindTest, NamesMatchFoldedAndMustEndThere) {
-    std::vector<FieldSpec> f = {{"ZIPCODE", 'C', 5}, {"ZIP", 'C', 4}, {"NAME", 'C', 6}};
+    std::vector<FieldLayout> f = {{"ZIPCODE", 'C', 5}, {"ZIP", 'C', 4}, {"NAME", 'C', 6}};
     std::string bytes = table_bytes(f, {record_bytes(f, {"12345", "9876", "Anna"})});
     // NAME padded with blanks instead of NULs still matches.
     std::memcpy(&bytes[32 + 64], "NAME       ", 11);
@@ -125,7 +125,7 @@ TEST_F(BindTest, NamesMatchFoldedAndMustEndThere) {
 }
 
 TEST_F(BindTest, MissingOrWrongWidthStopsUnlessIgnored) {
-    std::vector<FieldSpec> f = {{"CITY", 'C', 11}};
+    std::vector<FieldLayout> f = {{"CITY", 'C', 11}};
     make(f, {record_bytes(f, {"Berlin"})});
     ProcessEndCapture end;
     {
@@ -156,7 +156,7 @@ TEST_F(BindTest, MissingOrWrongWidthStopsUnlessIgnored) {
 }
 
 TEST_F(BindTest, StoreAndFetchThroughTheRecord) {
-    std::vector<FieldSpec> f = {{"NAME", 'C', 25}, {"BDATE", 'D', 8}, {"QTY", 'N', 6}, {"NOTE", 'M', 10}};
+    std::vector<FieldLayout> f = {{"NAME", 'C', 25}, {"BDATE", 'D', 8}, {"QTY", 'N', 6}, {"NOTE", 'M', 10}};
     make(f, {record_bytes(f, {"x", "19310229", "   -7", "         3"})});
     CharField<25> name{"name"};
     DateField bdate{"bdate"};
@@ -184,7 +184,7 @@ TEST_F(BindTest, StoreAndFetchThroughTheRecord) {
 }
 
 TEST_F(BindTest, EndOfFileClearsExactlyTheValues) {
-    std::vector<FieldSpec> f = {{"NAME", 'C', 5}, {"BDATE", 'D', 8}, {"QTY", 'N', 6}};
+    std::vector<FieldLayout> f = {{"NAME", 'C', 5}, {"BDATE", 'D', 8}, {"QTY", 'N', 6}};
     make(f, {record_bytes(f, {"Anna", "19660929", "5"})});
     CharField<5> name{"name"};
     DateField bdate{"bdate"};
@@ -213,7 +213,7 @@ TEST_F(BindTest, EndOfFileClearsExactlyTheValues) {
 }
 
 TEST_F(BindTest, FieldHeldByGetIsNotStored) {
-    std::vector<FieldSpec> f = {{"NAME", 'C', 5}};
+    std::vector<FieldLayout> f = {{"NAME", 'C', 5}};
     make(f, {record_bytes(f, {"Anna"})});
     CharField<5> name{"name"};
     TableDef t{"T.DBF", {&name}};

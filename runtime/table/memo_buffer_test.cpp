@@ -19,7 +19,7 @@
 namespace zam::testing {
 namespace {
 
-const std::vector<FieldSpec> kAddressFields = {
+const std::vector<FieldLayout> kAddressFields = {
     {"FNAME", 'C', 25}, {"LNAME", 'C', 25}, {"ADDRES", 'C', 50}, {"CITY", 'C', 35},
     {"STATE", 'C', 2},  {"ZIP", 'C', 10},   {"HPHONE", 'C', 13}, {"WPHONE", 'C', 13},
     {"BDATE", 'D', 8},  {"COMMENT", 'M', 10}};

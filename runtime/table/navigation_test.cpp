@@ -13,13 +13,13 @@
 namespace zam {
 namespace {
 
-using testing::FieldSpec;
+using testing::FieldLayout;
 using testing::record_bytes;
 using testing::table_bytes;
 using testing::TableTest;
 using testing::write_file;
 
-const std::vector<FieldSpec> kFields = {{"NAME", 'C', 8}};
+const std::vector<FieldLayout> kFields = {{"NAME", 'C', 8}};
 
 class NavTest : public TableTest {
 protected:

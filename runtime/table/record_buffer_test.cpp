@@ -17,7 +17,7 @@
 namespace zam {
 namespace {
 
-using testing::FieldSpec;
+using testing::FieldLayout;
 using testing::read_file;
 using testing::record_bytes;
 using testing::table_bytes;
@@ -25,7 +25,7 @@ using testing::TableTest;
 using testing::write_file;
 
 // Record length 100: the deletion flag and one field of 99.
-const std::vector<FieldSpec> kFields = {{"TEXT", 'C', 99}};
+const std::vector<FieldLayout> kFields = {{"TEXT", 'C', 99}};
 
 class BufferTest : public TableTest {
 protected:
@@ -266,7 +266,7 @@ namespace {
 // Record 3,000,000 of 1,000-byte records lies near 3 GB into the file: the
 // header claims the records, the file is sparse up to there.
 TEST_F(TableTest, RecordsPastTwoGigabytesAreOrdinary) {
-    const std::vector<FieldSpec> wide = {{"TEXT", 'C', 200}, {"PAD", 'C', 200}, {"PAD2", 'C', 200},
+    const std::vector<FieldLayout> wide = {{"TEXT", 'C', 200}, {"PAD", 'C', 200}, {"PAD2", 'C', 200},
                                          {"PAD3", 'C', 200}, {"PAD4", 'C', 199}};
     write_file("BIG.DBF", table_bytes(wide, {}, 3000000));
     CharField<200> big{"text"};
@@ -299,7 +299,7 @@ TEST_F(TableTest, RecordsPastTwoGigabytesAreOrdinary) {
 class FailingWriteTest : public TableTest, public ::testing::WithParamInterface<std::uint32_t> {};
 
 TEST_P(FailingWriteTest, AtEveryPointEndsCleanly) {
-    const std::vector<FieldSpec> f = {{"TEXT", 'C', 99}};
+    const std::vector<FieldLayout> f = {{"TEXT", 'C', 99}};
     for (int nth = 1;; ++nth) {
         // A fresh arena each round (GetParam() paragraphs; a small one makes
         // the arena take cache blocks back, so writes fail inside it too).

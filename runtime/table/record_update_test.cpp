@@ -15,7 +15,7 @@
 namespace zam {
 namespace {
 
-using testing::FieldSpec;
+using testing::FieldLayout;
 using testing::file_size;
 using testing::read_file;
 using testing::record_bytes;
@@ -23,7 +23,7 @@ using testing::table_bytes;
 using testing::TableTest;
 using testing::write_file;
 
-const std::vector<FieldSpec> kFields = {{"NAME", 'C', 8}, {"QTY", 'N', 4}};
+const std::vector<FieldLayout> kFields = {{"NAME", 'C', 8}, {"QTY", 'N', 4}};
 
 std::uint32_t file_count(const std::string& bytes) {
     return get_u32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 4);

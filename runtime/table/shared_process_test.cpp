@@ -23,13 +23,13 @@ extern char** environ;
 namespace zam {
 namespace {
 
-using testing::FieldSpec;
+using testing::FieldLayout;
 using testing::record_bytes;
 using testing::table_bytes;
 using testing::TableTest;
 using testing::write_file;
 
-const std::vector<FieldSpec> kFields = {{"NAME", 'C', 10}};
+const std::vector<FieldLayout> kFields = {{"NAME", 'C', 10}};
 constexpr int kTurns = 25;
 
 // One byte through a pipe: the turn passes to the other process.

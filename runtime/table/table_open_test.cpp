@@ -12,14 +12,14 @@
 namespace zam {
 namespace {
 
-using testing::FieldSpec;
+using testing::FieldLayout;
 using testing::read_file;
 using testing::record_bytes;
 using testing::table_bytes;
 using testing::TableTest;
 using testing::write_file;
 
-const std::vector<FieldSpec> kFields = {{"NAME", 'C', 10}, {"QTY", 'N', 5}};
+const std::vector<FieldLayout> kFields = {{"NAME", 'C', 10}, {"QTY", 'N', 5}};
 
 std::string two_records() {
     return table_bytes(kFields, {record_bytes(kFields, {"Anna", "    1"}),
@@ -200,7 +200,7 @@ TEST_F(OpenTest, FileShorterThanItsCountReadsBlanks) {
 }
 
 TEST_F(OpenTest, RecordLongerThanACacheBlockIs276) {
-    std::vector<FieldSpec> wide;
+    std::vector<FieldLayout> wide;
     for (int i = 0; i < 70; ++i) wide.push_back({"F" + std::to_string(i), 'C', 250});  // 17,501 bytes
     write_file("W.DBF", table_bytes(wide, {}));
     TableDef t{"W.DBF", {}};

@@ -41,7 +41,7 @@ void write_file(const std::string& name, const std::string& bytes) {
 
 std::uint64_t file_size(const std::string& name) { return std::filesystem::file_size(name); }
 
-std::string table_bytes(const std::vector<FieldSpec>& fields, const std::vector<std::string>& records,
+std::string table_bytes(const std::vector<FieldLayout>& fields, const std::vector<std::string>& records,
                         std::int64_t count) {
     DbfHeader h;
     h.version = kDbfVersion;
@@ -70,7 +70,7 @@ std::string table_bytes(const std::vector<FieldSpec>& fields, const std::vector<
     return out;
 }
 
-std::string record_bytes(const std::vector<FieldSpec>& fields, const std::vector<std::string>& values,
+std::string record_bytes(const std::vector<FieldLayout>& fields, const std::vector<std::string>& values,
                          bool deleted) {
     std::string r(1, deleted ? '*' : ' ');
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -30,7 +30,7 @@ std::string read_file(const std::string& name);
 void write_file(const std::string& name, const std::string& bytes);
 std::uint64_t file_size(const std::string& name);
 
-struct FieldSpec {
+struct FieldLayout {
     std::string name;  // as stored (upper case)
     char type;
     std::uint8_t width;
@@ -39,11 +39,11 @@ struct FieldSpec {
 // The bytes of a dBASE III table: header (record count = records.size()
 // unless `count` is given), descriptors, 0Dh, and the records, each given as
 // its full bytes (deletion flag and fields).
-std::string table_bytes(const std::vector<FieldSpec>& fields, const std::vector<std::string>& records,
+std::string table_bytes(const std::vector<FieldLayout>& fields, const std::vector<std::string>& records,
                         std::int64_t count = -1);
 // A record from field texts, each padded with blanks (left-aligned) to its
 // width; `deleted` gives "*".
-std::string record_bytes(const std::vector<FieldSpec>& fields, const std::vector<std::string>& values,
+std::string record_bytes(const std::vector<FieldLayout>& fields, const std::vector<std::string>& values,
                          bool deleted = false);
 
 // A binding with a run-time width (up to 254) and type.
