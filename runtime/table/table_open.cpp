@@ -1,6 +1,8 @@
 // USE, USE IN area, CLOSE and the flushing variant of close.
 #include "runtime/table/table_open.hpp"
 
+#include <time.h>
+
 #include <cstring>
 #include <new>
 
@@ -169,22 +171,44 @@ int use_in_area(TableDef& table) {
     return 0;
 }
 
+// The header lock for close: in exclusive use at once; in shared use tried
+// for about two seconds (an append holds it for microseconds), false when
+// another program keeps it all that time.
+static bool lock_header_waiting(WorkArea& a) {
+    if (a.shared != 1) {
+        lock_header(a);
+        return true;
+    }
+    for (int tries = 0; tries < 2000; ++tries) {
+        if (lock_header(a)) return true;
+        timespec pause{0, 1'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    return false;
+}
+
 void close_table(TableDef& table) {
     WorkArea& a = work_area_of(table);
     if (&a != table.work_area) return;  // not open (only while a report runs)
     unlock(table);
-    lock_header(a);
+    // In shared use another program holds the header byte for the moment of
+    // its append: wait for it.  The header is written only under the lock; a
+    // count written without it could overwrite another program's newer count
+    // and lose its records.
+    const bool header_held = lock_header_waiting(a);
     flush_record(a);
     index_close_hook(table);
     if (a.cache_mode == 1) flush_cache(a, 1);
-    if (a.shared == 1 && header_changed(a)) reread_header(a);
-    write_header_checked(a);
+    if (header_held) {
+        if (a.shared == 1 && header_changed(a)) reread_header(a);
+        write_header_checked(a);
+    }
     if (a.exit_slot != 0xFFFF) unregister_close(a.exit_slot);
     free_record_buffer(a);
     // unlock_header without its header write: the header went out just
     // above under the same header lock, and nothing after leaving the
     // registry may raise (an error now would leave the table half closed).
-    unlock_region(a.handle, kLockBase, 1);
+    if (header_held) unlock_region(a.handle, kLockBase, 1);
     memo_close_hook(a);
     table_io::close_file(a.handle);
     if (a.memo_handle != 0) table_io::close_file(a.memo_handle);
