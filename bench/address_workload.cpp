@@ -76,16 +76,8 @@ double ms_since(Clock::time_point t) { return std::chrono::duration<double, std:
 
 // The workload's generator and word lists, shared with the address book's
 // generator tool, so every program makes exactly the same data.
-using Rand = zam::adr::workload::Generator;
-constexpr auto& FIRST = zam::adr::workload::kFirst;
-constexpr auto& LAST1 = zam::adr::workload::kLast1;
-constexpr auto& LAST2 = zam::adr::workload::kLast2;
-constexpr auto& CITY1 = zam::adr::workload::kCity1;
-constexpr auto& CITY2 = zam::adr::workload::kCity2;
-constexpr auto& STATE = zam::adr::workload::kState;
-constexpr auto& STREET1 = zam::adr::workload::kStreet1;
-constexpr auto& STREET2 = zam::adr::workload::kStreet2;
-constexpr auto& SENT = zam::adr::workload::kSent;
+using namespace zam::adr::workload;
+using Rand = Generator;
 
 // ---- the data ----
 
@@ -148,31 +140,31 @@ struct Text {
 // Record n (1-based); the draws in the fixed order (each in its own
 // statement: function arguments are not sequenced).
 void generate(Rand& r, std::uint32_t n, Address& a) {
-    Text(a.fname, sizeof a.fname).add(r.pick(FIRST));
+    Text(a.fname, sizeof a.fname).add(r.pick(kFirst));
     {
         Text t(a.lname, sizeof a.lname);
-        t.add(r.pick(LAST1));
-        t.add(r.pick(LAST2));
+        t.add(r.pick(kLast1));
+        t.add(r.pick(kLast2));
         if (r.rand(20) == 0) {
             t.add("-");
-            t.add(r.pick(LAST1));
-            t.add(r.pick(LAST2));
+            t.add(r.pick(kLast1));
+            t.add(r.pick(kLast2));
         }
     }
     {
         Text t(a.addres, sizeof a.addres);
-        t.add(r.pick(STREET1));
-        t.add(r.pick(STREET2));
+        t.add(r.pick(kStreet1));
+        t.add(r.pick(kStreet2));
         t.add(" ");
         t.num(r.rand(200) + 1);
     }
     {
         Text t(a.city, sizeof a.city);
         if (r.rand(10) == 0) t.add("Bad ");
-        t.add(r.pick(CITY1));
-        t.add(r.pick(CITY2));
+        t.add(r.pick(kCity1));
+        t.add(r.pick(kCity2));
     }
-    Text(a.state, sizeof a.state).add(r.pick(STATE));
+    Text(a.state, sizeof a.state).add(r.pick(kState));
     Text(a.zip, sizeof a.zip).num(r.rand(99000) + 1000, 5);
     for (char* phone : {a.hphone, a.wphone}) {
         Text t(phone, sizeof a.hphone);
@@ -188,9 +180,9 @@ void generate(Rand& r, std::uint32_t n, Address& a) {
         t.add("Notiz ");
         t.num(n);
         t.add(": ");
-        t.add(r.pick(SENT));
+        t.add(r.pick(kSent));
         t.add(" ");
-        t.add(r.pick(SENT));
+        t.add(r.pick(kSent));
     }
 }
 
@@ -614,8 +606,8 @@ int main(int argc, char** argv) {
     std::vector<Change> changes(10000);
     for (Change& c : changes) {
         c.recno = gen.rand(n) + 1;
-        const char* l1 = gen.pick(LAST1);
-        const char* l2 = gen.pick(LAST2);
+        const char* l1 = gen.pick(kLast1);
+        const char* l2 = gen.pick(kLast2);
         std::snprintf(c.lname, sizeof c.lname, "%s%s", l1, l2);
     }
     t = Clock::now();
@@ -682,8 +674,8 @@ int main(int argc, char** argv) {
                 ++refused;
                 continue;
             }
-            const char* l1 = other.pick(LAST1);
-            const char* l2 = other.pick(LAST2);
+            const char* l1 = other.pick(kLast1);
+            const char* l2 = other.pick(kLast2);
             char v[26];
             std::snprintf(v, sizeof v, "%s%s", l1, l2);
             replace_text(copy.lname, copy.lname.value, v);

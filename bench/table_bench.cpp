@@ -41,16 +41,8 @@ double ms_since(Clock::time_point t) {
 
 // The workload's generator and word lists, shared with the address book's
 // generator tool, so every program makes exactly the same data.
-using Rand = zam::adr::workload::Generator;
-constexpr auto& FIRST = zam::adr::workload::kFirst;
-constexpr auto& LAST1 = zam::adr::workload::kLast1;
-constexpr auto& LAST2 = zam::adr::workload::kLast2;
-constexpr auto& CITY1 = zam::adr::workload::kCity1;
-constexpr auto& CITY2 = zam::adr::workload::kCity2;
-constexpr auto& STATE = zam::adr::workload::kState;
-constexpr auto& STREET1 = zam::adr::workload::kStreet1;
-constexpr auto& STREET2 = zam::adr::workload::kStreet2;
-constexpr auto& SENT = zam::adr::workload::kSent;
+using namespace zam::adr::workload;
+using Rand = Generator;
 
 // The address book's fields.
 zam::CharField<25> fname{"fname"};
@@ -89,31 +81,31 @@ struct Address {
 };
 
 void generate(Rand& r, std::uint32_t n, Address& a) {
-    std::snprintf(fname.value, sizeof fname.value, "%s", r.pick(FIRST));
+    std::snprintf(fname.value, sizeof fname.value, "%s", r.pick(kFirst));
     {
         // One draw after the other: argument order is not sequenced in C++.
-        const char* l1 = r.pick(LAST1);
-        const char* l2 = r.pick(LAST2);
+        const char* l1 = r.pick(kLast1);
+        const char* l2 = r.pick(kLast2);
         std::snprintf(lname.value, sizeof lname.value, "%s%s", l1, l2);
     }
     if (r.rand(20) == 0) {
-        const char* x = r.pick(LAST1);
-        const char* y = r.pick(LAST2);
+        const char* x = r.pick(kLast1);
+        const char* y = r.pick(kLast2);
         std::size_t l = std::strlen(lname.value);
         std::snprintf(lname.value + l, sizeof lname.value - l, "-%s%s", x, y);
     }
     {
-        const char* s1 = r.pick(STREET1);
-        const char* s2 = r.pick(STREET2);
+        const char* s1 = r.pick(kStreet1);
+        const char* s2 = r.pick(kStreet2);
         std::snprintf(addres.value, sizeof addres.value, "%s%s %u", s1, s2, r.rand(200) + 1);
     }
     {
         const char* bad = r.rand(10) == 0 ? "Bad " : "";
-        const char* c1 = r.pick(CITY1);
-        const char* c2 = r.pick(CITY2);
+        const char* c1 = r.pick(kCity1);
+        const char* c2 = r.pick(kCity2);
         std::snprintf(city.value, sizeof city.value, "%s%s%s", bad, c1, c2);
     }
-    std::snprintf(state.value, sizeof state.value, "%s", r.pick(STATE));
+    std::snprintf(state.value, sizeof state.value, "%s", r.pick(kState));
     std::snprintf(zip.value, sizeof zip.value, "%05u", r.rand(99000) + 1000);
     {
         std::uint32_t a1 = r.rand(9000) + 1000, a2 = r.rand(9000000) + 1000000;
@@ -124,8 +116,8 @@ void generate(Rand& r, std::uint32_t n, Address& a) {
     bdate.value = date_from_days(r.rand(27000));
     a.has_memo = n % 10 == 0;
     if (a.has_memo) {
-        const char* s1 = r.pick(SENT);
-        const char* s2 = r.pick(SENT);
+        const char* s1 = r.pick(kSent);
+        const char* s2 = r.pick(kSent);
         std::snprintf(a.memo, sizeof a.memo, "Notiz %u: %s %s", n, s1, s2);
     }
 }
@@ -254,8 +246,8 @@ int main(int argc, char** argv) {
             break;
         }
         zam::fetch_fields({&lname});
-        const char* l1 = r.pick(LAST1);
-        const char* l2 = r.pick(LAST2);
+        const char* l1 = r.pick(kLast1);
+        const char* l2 = r.pick(kLast2);
         std::snprintf(lname.value, sizeof lname.value, "%s%s", l1, l2);
         replace(lname);
         zam::unlock(book);
