@@ -50,9 +50,30 @@ inline std::uint64_t round_pack(std::uint64_t sign, int exponent, std::uint64_t 
     return sign | (static_cast<std::uint64_t>(field) << 52) | ((r >> 11) & kFraction);
 }
 
+// Two reals of one sign whose sum the host computes exactly and which needs
+// no more than 52 significant bits (counters, whole amounts): the rounding
+// rule then leaves that sum unchanged, so the host's sum is the result.  The
+// exactness test is the classic two-sum error term.  Any other case (an
+// inexact sum, 53 significant bits, an overflow, opposite signs, where the
+// rule's rounding before normalising differs) takes the full path.
+inline bool short_exact_sum(std::uint64_t a, std::uint64_t b, std::uint64_t& sum) {
+    if (((a ^ b) & kSign) != 0) return false;
+    const double x = real_of(a), y = real_of(b);
+    const double s = x + y;
+    const double y_part = s - x;
+    const double error = (x - (s - y_part)) + (y - y_part);
+    if (error != 0.0) return false;
+    const std::uint64_t r = bits_of(s);
+    const std::uint64_t field = (r >> 52) & 0x7FF;
+    if (field == 0 || field == 0x7FF || (r & 1) != 0) return false;
+    sum = r;
+    return true;
+}
+
 inline std::uint64_t add_bits(std::uint64_t a, std::uint64_t b) {
     if (is_zero(a)) return is_zero(b) ? 0 : b;
     if (is_zero(b)) return a;
+    if (std::uint64_t sum; short_exact_sum(a, b, sum)) return sum;
     if (not_finite(a) || not_finite(b)) return bits_of(real_of(a) + real_of(b));
     int ea, eb;
     std::uint64_t ma, mb;

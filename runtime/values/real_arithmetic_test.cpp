@@ -96,6 +96,32 @@ TEST(RealArithmetic, MatchesExactFormulationOverRandomOperands) {
     }
 }
 
+// Sums a program makes most: whole numbers, amounts with few binary digits,
+// counters near the 52-bit edge, and both signs mixed (cancellation).
+TEST(RealArithmetic, MatchesExactFormulationOnShortOperands) {
+    std::mt19937_64 g(815);
+    auto small = [&](int digits) {
+        double v = static_cast<double>(static_cast<std::int64_t>(g() % (std::uint64_t{1} << digits)));
+        return g() & 1 ? -v : v;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        double a, b;
+        switch (i % 5) {
+            case 0: a = small(20), b = small(20); break;
+            case 1: a = small(30) / 128, b = small(10) / 64; break;
+            case 2: a = std::ldexp(1.0, 52) - small(4), b = small(3); break;  // the 52/53-bit edge
+            case 3: a = small(53), b = small(53); break;
+            default: a = std::ldexp(small(12), static_cast<int>(g() % 80) - 40), b = small(12); break;
+        }
+        ASSERT_EQ(bits(add(a, b)), bits(reference_add(a, b))) << a << " + " << b;
+        ASSERT_EQ(bits(sub(a, b)), bits(reference_add(a, -b))) << a << " - " << b;
+    }
+    // The benchmark's counter: 1 added again and again stays exact.
+    double x = 1.0;
+    for (int i = 0; i < 1000; ++i) real_add(x, x, 1.0);
+    EXPECT_EQ(x, 1001.0);
+}
+
 TEST(RealArithmetic, RoundsAtTheTwelfthBitNotAsTheHost) {
     // 1 + 2^-52: the low fraction bit rounds half up into the next bit.
     EXPECT_EQ(add(1.0, std::ldexp(1.0, -52)), 1.0 + std::ldexp(1.0, -51));
