@@ -54,6 +54,8 @@ double ms_between(std::chrono::steady_clock::time_point a, std::chrono::steady_c
 constexpr std::size_t kMaxRuns = 50;
 constexpr std::size_t kMemoryMargin = 512 * 1024;
 constexpr std::size_t kSinkPages = 16;
+constexpr std::size_t kGroupBytes = 512 * 1024;
+constexpr std::size_t kRegatherMax = 1 << 17;  // arrivals copied aside when groups give up early
 
 BuildStrategy forced = BuildStrategy::kChoose;
 std::uint32_t memory_cap = 0;
@@ -154,7 +156,10 @@ struct Build {
   }
 
   // --- run files -----------------------------------------------------------
-  void write_run(const SortItem* items, std::size_t n, const KeyArea& ka, std::uint8_t* out, std::size_t out_bytes) {
+  // Writes the entries that each(fn) hands to fn(recno, key), in order, to a
+  // new run file, through `out` (out_bytes).
+  template <class Each>
+  void write_run_with(Each each, std::uint8_t* out, std::size_t out_bytes) {
     char path[256];
     std::uint16_t h = 0;
     if (index_file_create_unique(path, &h) != 0) {
@@ -166,20 +171,29 @@ struct Build {
     std::size_t per = out_bytes / run_entry;
     if (per == 0) per = 1;
     std::size_t used = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t total = 0;
+    each([&](std::uint32_t recno, const std::uint8_t* key) {
       std::uint8_t* e = out + used * run_entry;
-      ix_put32(e, items[i].recno);
-      std::memcpy(e + 4, ka.key(items[i]), kl);
+      ix_put32(e, recno);
+      std::memcpy(e + 4, key, kl);
+      ++total;
       if (++used == per) {
         gate_write_all(h, out, static_cast<std::uint32_t>(used * run_entry), 294);
         used = 0;
       }
-    }
+    });
     if (used) gate_write_all(h, out, static_cast<std::uint32_t>(used * run_entry), 294);
-    r.file_size = static_cast<std::uint32_t>(n * run_entry);
+    r.file_size = static_cast<std::uint32_t>(total * run_entry);
     index_file_close(h);
     runs.push_back(r);
     ++report.runs;
+  }
+  void write_run(const SortItem* items, std::size_t n, const KeyArea& ka, std::uint8_t* out, std::size_t out_bytes) {
+    write_run_with(
+        [&](auto&& fn) {
+          for (std::size_t i = 0; i < n; ++i) fn(items[i].recno, ka.key(items[i]));
+        },
+        out, out_bytes);
   }
 
   // Refills a run's buffer: open, seek, read whole entries, close, so only
@@ -342,47 +356,93 @@ struct Build {
     return compiled_next_key(*d);
   }
 
-  // Keys in memory and sorted runs.
-  void collect_and_merge(std::size_t n_expected, std::size_t batch, Emitter& em, std::size_t merge_reserve) {
-    // Layout: items, scratch, keys, merge buffers.
-    std::size_t items_bytes = batch * sizeof(SortItem);
-    auto* items = reinterpret_cast<SortItem*>(mem);
-    auto* scratch = reinterpret_cast<SortItem*>(mem + items_bytes);
-    std::uint8_t* keys = mem + 2 * items_bytes;
-    std::uint8_t* merge_mem = keys + batch * kl;
-    KeyArea ka{keys, kl, kl, type};
-    (void)n_expected;
-    std::size_t count = 0;
-    auto t0 = std::chrono::steady_clock::now();
+  // A key taken from next_key that the next layout must still store: its
+  // bytes are copied, since the reference may not outlive a file operation.
+  struct Pending {
+    bool have = false;
+    NextKey k;
+    std::uint8_t bytes[kMaxDescriptorKey + 1] = {};
+    void keep(const NextKey& from) {
+      have = true;
+      k = from;
+      std::uint16_t len = from.length < sizeof bytes ? from.length : sizeof bytes;
+      std::memcpy(bytes, from.key, len);
+      k.key = bytes;
+      k.length = len;
+    }
+  };
+
+  // The key's kl bytes: the reference itself, or zero-padded in `tmp` when
+  // next_key handed fewer.
+  const std::uint8_t* full_key(const NextKey& k, std::uint8_t* tmp) const {
+    if (k.length >= kl) return k.key;
+    std::memcpy(tmp, k.key, k.length);
+    std::memset(tmp + k.length, 0, kl - k.length);
+    return tmp;
+  }
+
+  // One batch of items over their keys (the standard layout):
+  //   [items][radix scratch][keys][merge buffers]
+  struct Batch {
+    SortItem* items = nullptr;
+    SortItem* scratch = nullptr;
+    std::uint8_t* keys = nullptr;
+    std::uint8_t* merge_mem = nullptr;
+    std::size_t capacity = 0, merge_reserve = 0;
+    std::size_t count = 0;   // items held
+    std::size_t stored = 0;  // keys in the key area (fewer than items while equal keys share one)
+    KeyArea ka;
+  };
+  Batch standard_layout(std::size_t capacity, std::size_t merge_reserve) {
+    Batch s;
+    std::size_t items_bytes = capacity * sizeof(SortItem);
+    s.items = reinterpret_cast<SortItem*>(mem);
+    s.scratch = reinterpret_cast<SortItem*>(mem + items_bytes);
+    s.keys = mem + 2 * items_bytes;
+    s.merge_mem = s.keys + capacity * kl;
+    s.capacity = capacity;
+    s.merge_reserve = merge_reserve;
+    s.ka = KeyArea{s.keys, kl, kl, type};
+    return s;
+  }
+  void sort_batch(Batch& s) {
+    auto ts = std::chrono::steady_clock::now();
+    sort_items(s.items, s.count, s.ka, s.scratch);
+    report.sort_ms += ms_between(ts, std::chrono::steady_clock::now());
+  }
+  void store(Batch& s, const NextKey& k) {
+    if (s.count == s.capacity) {
+      sort_batch(s);
+      // The keys are copied out of the batch: the merge area is the buffer.
+      write_run(s.items, s.count, s.ka, s.merge_mem, s.merge_reserve);
+      s.count = s.stored = 0;
+    }
+    std::uint8_t* dst = s.keys + s.stored * kl;
+    std::uint16_t len = k.length < kl ? k.length : kl;
+    std::memcpy(dst, k.key, len);
+    if (len < kl) std::memset(dst + len, 0, kl - len);
+    s.items[s.count++] = {key_prefix(type, dst, kl), k.recno, static_cast<std::uint32_t>(s.stored++)};
+  }
+  // The rest of next_key's keys into batches, then the last batch sorted and
+  // merged with the run files (if any) into the tree.
+  void standard_rest(Batch& s, Emitter& em, Pending& pending) {
+    if (pending.have) store(s, pending.k);
+    pending.have = false;
     for (;;) {
       NextKey k = next();
       if (k.end) break;
-      if (count == batch) {
-        auto ts = std::chrono::steady_clock::now();
-        sort_items(items, count, ka, scratch);
-        report.sort_ms += ms_between(ts, std::chrono::steady_clock::now());
-        // The items area serves as the run's write buffer after the keys
-        // are copied out: write from the merge area instead.
-        write_run(items, count, ka, merge_mem, merge_reserve);
-        count = 0;
-      }
-      std::uint8_t* dst = keys + count * kl;
-      std::uint16_t len = k.length < kl ? k.length : kl;
-      std::memcpy(dst, k.key, len);
-      if (len < kl) std::memset(dst + len, 0, kl - len);
-      items[count] = {key_prefix(type, dst, kl), k.recno, static_cast<std::uint32_t>(count)};
-      ++count;
+      store(s, k);
     }
-    auto t1 = std::chrono::steady_clock::now();
-    report.collect_ms = ms_between(t0, t1) - report.sort_ms;
-    sort_items(items, count, ka, scratch);
-    report.sort_ms += ms_between(t1, std::chrono::steady_clock::now());
+    report.collect_ms = ms_between(t_collect, std::chrono::steady_clock::now()) - report.sort_ms;
+    sort_batch(s);
+    SortItem* items = s.items;
+    std::size_t count = s.count;
     if (runs.empty()) {
-      for (std::size_t i = 0; i < count; ++i) em.add(items[i].recno, ka.key(items[i]));
+      for (std::size_t i = 0; i < count; ++i) em.add(items[i].recno, s.ka.key(items[i]));
       return;
     }
     if (runs.size() + 1 > kMaxRuns) {
-      write_run(items, count, ka, merge_mem, merge_reserve);
+      write_run(items, count, s.ka, s.merge_mem, s.merge_reserve);
       merge_passes();
       std::vector<std::size_t> src;
       for (std::size_t i = 0; i < runs.size(); ++i) src.push_back(i);
@@ -393,15 +453,201 @@ struct Build {
     RunSource mr;
     mr.items = items;
     mr.item_count = count;
-    mr.area = &ka;
+    mr.area = &s.ka;
     runs.push_back(mr);
     std::vector<std::size_t> src;
     for (std::size_t i = 0; i < runs.size(); ++i) src.push_back(i);
-    share_buffers(src, merge_mem, merge_reserve);
+    share_buffers(src, s.merge_mem, s.merge_reserve);
     merge(src, [&](std::uint32_t r, const std::uint8_t* key) { em.add(r, key); });
   }
 
-  // Table in memory: the data area in one transfer, keys sorted in place.
+  // Hands the grouped entries to fn(recno, key) in order.
+  template <class Fn>
+  static void each_grouped(const SortItem* groups, std::size_t group_count, const KeyArea& area,
+                           const std::uint32_t* ends, const std::uint32_t* out, Fn&& fn) {
+    std::uint32_t b = 0;
+    for (std::size_t r = 0; r < group_count; ++r) {
+      const std::uint8_t* key = area.key(groups[r]);
+      for (std::uint32_t p = b; p < ends[r]; ++p) fn(out[p], key);
+      b = ends[r];
+    }
+  }
+
+  // Gathers next_key's keys into groups: arrivals[count] get their group,
+  // a new group's key goes to dkeys.  Ends at the end of the keys (true), or
+  // with a key that does not fit (false, the key kept in `pending`): no
+  // arrival left, no group left, or (at `probe` arrivals) so many groups
+  // that holding keys once does not pay.
+  bool gather_groups(Arrival* arrivals, std::size_t capacity, KeyGroups& g, std::uint8_t* dkeys, std::size_t& count,
+                     bool& ascending, Pending& pending, std::size_t probe) {
+    std::uint8_t tmp[kMaxDescriptorKey + 1];
+    auto key_at = [&](std::uint32_t id) { return dkeys + std::size_t(id) * kl; };
+    std::uint32_t last = 0;
+    for (;;) {
+      NextKey k = next();
+      if (k.end) return true;
+      if (count == capacity || (count == probe && std::size_t(g.count()) * 4 > count * 3)) {
+        pending.keep(k);
+        return false;
+      }
+      const std::uint8_t* key = full_key(k, tmp);
+      bool added = false;
+      std::uint32_t id = g.find_or_add(key, key_at, &added);
+      if (id == kNoGroup) {
+        pending.keep(k);
+        return false;
+      }
+      if (added) std::memcpy(dkeys + std::size_t(id) * kl, key, kl);
+      if (count && k.recno < last) ascending = false;
+      last = k.recno;
+      arrivals[count++] = {k.recno, id};
+    }
+  }
+
+  std::chrono::steady_clock::time_point t_collect;
+
+  // Groups held at most: half the keys, and no more than keep the group
+  // table and the distinct keys in a core's cache; more distinct keys than
+  // that are sorted faster than looked up.
+  std::uint32_t group_cap(std::size_t keys) const {
+    std::size_t cap = kGroupBytes / (kl + 16u);
+    if (cap > keys / 2) cap = keys / 2;
+    return static_cast<std::uint32_t>(cap);
+  }
+
+  // All keys in memory.  Character keys are first gathered in groups inside
+  // the standard layout of `capacity` items: arrivals in the items area,
+  // the group table in the scratch area, each distinct key once in the key
+  // area.  Too many groups (or more keys than room) turn the groups into
+  // plain items where they lie, and the standard way goes on.
+  void collect_in_memory(std::size_t capacity, std::size_t merge_reserve, Emitter& em) {
+    t_collect = std::chrono::steady_clock::now();
+    Batch s = standard_layout(capacity, merge_reserve);
+    Pending pending;
+    const std::size_t N = capacity;
+    const std::uint32_t max_groups = group_cap(N);
+    const std::uint32_t slots = group_slots_for(max_groups);
+    if (type != kKeyCharacter || max_groups == 0 || 4ull * slots + 4ull * max_groups > 16ull * N) {
+      standard_rest(s, em, pending);
+      return;
+    }
+    auto* arrivals = reinterpret_cast<Arrival*>(s.items);
+    auto* slot_mem = reinterpret_cast<std::uint32_t*>(s.scratch);
+    KeyGroups g(slot_mem, slots, slot_mem + slots, max_groups, kl);
+    std::size_t count = 0;
+    bool ascending = true;
+    bool done = gather_groups(arrivals, N, g, s.keys, count, ascending, pending, N > 4 * 65536 ? 65536 : SIZE_MAX);
+    if (!done) {
+      // Arrival i becomes item i, from the last down (an item is twice an
+      // arrival's size, so nothing unread is overwritten).
+      for (std::size_t i = count; i-- > 0;) {
+        const Arrival a = arrivals[i];
+        s.items[i] = {key_prefix(type, s.keys + std::size_t(a.group) * kl, kl), a.recno, a.group};
+      }
+      s.count = count;
+      s.stored = g.count();
+      standard_rest(s, em, pending);
+      return;
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    report.collect_ms = ms_between(t_collect, t1);
+    const std::size_t D = g.count();
+    report.groups = static_cast<std::uint32_t>(D);
+    auto* groups = s.scratch;  // the group table is done with
+    for (std::size_t id = 0; id < D; ++id)
+      groups[id] = {key_prefix(type, s.keys + id * kl, kl), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id)};
+    auto* out = reinterpret_cast<std::uint32_t*>(mem + 8 * N);
+    auto* rank = reinterpret_cast<std::uint32_t*>(mem + 12 * N);
+    order_groups(groups, D, s.ka, groups + D, arrivals, count, ascending, rank, rank + D, out);
+    report.sort_ms = ms_between(t1, std::chrono::steady_clock::now());
+    each_grouped(groups, D, s.ka, rank + D, out, [&](std::uint32_t r, const std::uint8_t* key) { em.add(r, key); });
+  }
+
+  // Bytes of the compact group layout for `arrivals` keys in up to `groups`
+  // groups: [group items][scratch][arrivals][out][slots][hashes][rank][ends][keys].
+  std::size_t compact_bytes(std::size_t arrivals, std::size_t groups) const {
+    std::size_t out = (4 * arrivals + 7) / 8 * 8;
+    return 32 * groups + 8 * arrivals + out + 4ull * group_slots_for(static_cast<std::uint32_t>(groups)) + 12 * groups +
+           groups * kl + 8;
+  }
+  // Groups the compact layout of `bytes` can hold for `arrivals` keys (0: none).
+  std::size_t compact_groups(std::size_t arrivals, std::size_t bytes) const {
+    if (type != kKeyCharacter || bytes < 12 * arrivals + 1024) return 0;
+    std::size_t g = (bytes - 12 * arrivals - 1024) / (kl + 60u);
+    if (g > group_cap(arrivals)) g = group_cap(arrivals);
+    if (g > 0x7FFFFFFFu) g = 0x7FFFFFFFu;
+    while (g && compact_bytes(arrivals, g) > bytes) g -= g / 16 + 1;
+    return g;
+  }
+
+  // Sorted runs by the memory's measure, for character keys whose distinct
+  // keys are few enough: all arrivals and each distinct key once fit where
+  // the items and keys of all would not.  When the groups run out, what was
+  // gathered becomes the first run file and the standard way goes on.
+  void collect_compact(std::size_t arrivals_cap, std::size_t max_groups, std::size_t batch, std::size_t merge_reserve,
+                       Emitter& em) {
+    t_collect = std::chrono::steady_clock::now();
+    std::uint8_t* p = mem;
+    auto* groups = reinterpret_cast<SortItem*>(p);
+    p += 32 * max_groups;
+    auto* arrivals = reinterpret_cast<Arrival*>(p);
+    p += 8 * arrivals_cap;
+    auto* out = reinterpret_cast<std::uint32_t*>(p);
+    p += (4 * arrivals_cap + 7) / 8 * 8;
+    const std::uint32_t slots = group_slots_for(static_cast<std::uint32_t>(max_groups));
+    auto* slot_mem = reinterpret_cast<std::uint32_t*>(p);
+    p += 4ull * slots;
+    auto* hashes = reinterpret_cast<std::uint32_t*>(p);
+    p += 4 * max_groups;
+    auto* rank = reinterpret_cast<std::uint32_t*>(p);
+    p += 8 * max_groups;  // rank and ends
+    std::uint8_t* dkeys = p;
+    KeyGroups g(slot_mem, slots, hashes, static_cast<std::uint32_t>(max_groups), kl);
+    Pending pending;
+    std::size_t count = 0;
+    bool ascending = true;
+    bool done = gather_groups(arrivals, arrivals_cap, g, dkeys, count, ascending, pending, 65536);
+    if (!done && count <= std::min<std::size_t>(batch, kRegatherMax)) {
+      // Too many distinct keys, found early: the keys gathered so far go
+      // into the standard layout as if they had come one by one.
+      std::vector<Arrival> got(arrivals, arrivals + count);
+      std::vector<std::uint8_t> keys(dkeys, dkeys + std::size_t(g.count()) * kl);
+      Batch s = standard_layout(batch, merge_reserve);
+      for (const Arrival& a : got) {
+        NextKey k;
+        k.end = false;
+        k.recno = a.recno;
+        k.key = keys.data() + std::size_t(a.group) * kl;
+        k.length = kl;
+        store(s, k);
+      }
+      standard_rest(s, em, pending);
+      return;
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    const std::size_t D = g.count();
+    for (std::size_t id = 0; id < D; ++id)
+      groups[id] = {key_prefix(type, dkeys + id * kl, kl), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id)};
+    KeyArea ka{dkeys, kl, kl, type};
+    order_groups(groups, D, ka, groups + max_groups, arrivals, count, ascending, rank, rank + D, out);
+    report.sort_ms += ms_between(t1, std::chrono::steady_clock::now());
+    if (done) {
+      report.collect_ms = ms_between(t_collect, t1);
+      report.groups = static_cast<std::uint32_t>(D);
+      each_grouped(groups, D, ka, rank + D, out, [&](std::uint32_t r, const std::uint8_t* key) { em.add(r, key); });
+      return;
+    }
+    // The arrivals are dealt out: their area is the write buffer.
+    write_run_with(
+        [&](auto&& fn) { each_grouped(groups, D, ka, rank + D, out, fn); }, reinterpret_cast<std::uint8_t*>(arrivals),
+        8 * arrivals_cap);
+    Batch s = standard_layout(batch, merge_reserve);
+    standard_rest(s, em, pending);
+  }
+
+  // Table in memory: the data area in one transfer, keys sorted in place:
+  // grouped like collect_in_memory (a group's key is its first record's),
+  // else as items over the records.
   void table_in_memory(std::uint32_t records, Emitter& em) {
     auto t0 = std::chrono::steady_clock::now();
     std::uint16_t reclen = area->header.record_length;
@@ -423,6 +669,43 @@ struct Build {
     // Records missing from the file read as blanks, as the record buffer does.
     if (got < data_bytes) std::memset(data + got, ' ', data_bytes - got);
     KeyArea ka{data + d->field_binding->record_offset, reclen, kl, type};
+    const std::size_t N = records;
+    const std::uint32_t max_groups = group_cap(N);
+    const std::uint32_t slots = group_slots_for(max_groups);
+    if (type == kKeyCharacter && max_groups > 0 && 4ull * slots + 4ull * max_groups <= 16ull * N) {
+      auto* arrivals = reinterpret_cast<Arrival*>(items);
+      auto* first = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(items) + 8 * N);
+      auto* slot_mem = reinterpret_cast<std::uint32_t*>(scratch);
+      KeyGroups g(slot_mem, slots, slot_mem + slots, max_groups, kl);
+      auto key_at = [&](std::uint32_t id) { return ka.base + std::size_t(first[id]) * reclen; };
+      const std::size_t probe = N > 4 * 65536 ? 65536 : SIZE_MAX;
+      std::size_t i = 0;
+      for (; i < N; ++i) {
+        if (i == probe && std::size_t(g.count()) * 4 > i * 3) break;
+        bool added = false;
+        std::uint32_t id = g.find_or_add(ka.base + i * reclen, key_at, &added);
+        if (id == kNoGroup) break;
+        if (added) first[id] = static_cast<std::uint32_t>(i);
+        arrivals[i] = {static_cast<std::uint32_t>(i + 1), id};
+      }
+      if (i == N) {
+        auto t1 = std::chrono::steady_clock::now();
+        report.collect_ms = ms_between(t0, t1);
+        const std::size_t D = g.count();
+        report.groups = static_cast<std::uint32_t>(D);
+        SortItem* groups = scratch;  // the group table is done with
+        for (std::size_t id = 0; id < D; ++id)
+          groups[id] = {key_prefix(type, key_at(static_cast<std::uint32_t>(id)), kl), static_cast<std::uint32_t>(id),
+                        first[id]};
+        // out takes the place of `first`, no longer needed.
+        auto* out = first;
+        auto* rank = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(items) + 12 * N);
+        order_groups(groups, D, ka, groups + D, arrivals, N, true, rank, rank + D, out);
+        report.sort_ms = ms_between(t1, std::chrono::steady_clock::now());
+        each_grouped(groups, D, ka, rank + D, out, [&](std::uint32_t r, const std::uint8_t* key) { em.add(r, key); });
+        return;
+      }
+    }
     for (std::uint32_t i = 0; i < records; ++i)
       items[i] = {key_prefix(type, ka.base + std::size_t(i) * reclen, kl), i + 1, i};
     auto t1 = std::chrono::steady_clock::now();
@@ -503,7 +786,9 @@ void index_on(std::int16_t unique, IndexDescriptor& index, TableDef& table) {
   avail = avail > kMemoryMargin * 2 ? avail - kMemoryMargin : avail / 2;
   if (memory_cap && avail > memory_cap) avail = memory_cap;
   std::size_t table_need = std::size_t(records) * area.header.record_length + alignof(SortItem) + 2 * n * sizeof(SortItem);
-  std::size_t key_need = n * (2 * sizeof(SortItem) + kl);
+  // A small merge area beside the keys, should next_key hand more keys than
+  // there are records.
+  std::size_t key_need = n * (2 * sizeof(SortItem) + kl) + 64 * std::size_t(kl + 4);
 
   // DOS transfers and run files count bytes in 32 bits.
   constexpr std::size_t kMaxTransfer = 0x7FFFF000u;
@@ -532,17 +817,31 @@ void index_on(std::int16_t unique, IndexDescriptor& index, TableDef& table) {
       std::size_t merge_reserve = std::max<std::size_t>(avail / 8, 64 * std::size_t(b.run_entry));
       std::size_t batch = avail > merge_reserve ? (avail - merge_reserve) / per_item : 0;
       if (batch < 64) batch = 64;
-      if (forced == BuildStrategy::kSortedRuns && batch >= n && n > 3) batch = (n + 2) / 3;
+      bool forced_runs = forced == BuildStrategy::kSortedRuns;
+      if (forced_runs && batch >= n && n > 3) batch = (n + 2) / 3;
       report.strategy = BuildStrategy::kSortedRuns;
-      b.alloc(batch * per_item + merge_reserve);
+      std::size_t block = batch * per_item + merge_reserve;
+      // Equal keys held once may make all of them fit after all (not when
+      // run files are asked for).
+      std::size_t groups = forced_runs ? 0 : b.compact_groups(n, block);
+      if (groups < 16) groups = 0;
+      b.alloc(block);
       go_top(table);
       if (index.single_field == 1) field_cursor_start(area, index);
-      b.collect_and_merge(n, batch, em, merge_reserve);
+      if (groups) b.collect_compact(n, groups, batch, merge_reserve, em);
+      else {
+        b.t_collect = std::chrono::steady_clock::now();
+        Build::Batch bt = b.standard_layout(batch, merge_reserve);
+        Build::Pending none;
+        b.standard_rest(bt, em, none);
+      }
+      if (report.groups && report.runs == 0) report.strategy = BuildStrategy::kKeysInMemory;
     } else {
+      std::size_t reserve = 64 * std::size_t(b.run_entry);
       b.alloc(key_need);
       go_top(table);
       if (index.single_field == 1) field_cursor_start(area, index);
-      b.collect_and_merge(n, n, em, 0);
+      b.collect_in_memory(n, reserve, em);
     }
   }
   writer.add(kEndRecord, b.end_key);

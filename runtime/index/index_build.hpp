@@ -62,6 +62,7 @@ struct BuildReport {
   std::uint32_t merge_passes = 0; // intermediate merge passes
   double collect_ms = 0;          // gathering keys (next_key / reading the table)
   double sort_ms = 0;             // sorting batches
+  std::uint32_t groups = 0;       // distinct keys, when each was held once (0: not)
 };
 const BuildReport& last_build_report();
 

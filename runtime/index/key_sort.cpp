@@ -118,6 +118,71 @@ void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::siz
 
 }  // namespace
 
+std::uint64_t key_hash(const std::uint8_t* key, std::size_t length) {
+  // Two lanes of words, so the multiplications overlap; keys of 8 bytes or
+  // more end with the word on their last 8 bytes.
+  std::uint64_t a = 0x9E3779B97F4A7C15ull ^ length, b = 0xC2B2AE3D27D4EB4Full;
+  if (length >= 8) {
+    std::size_t i = 0;
+    for (; i + 16 < length; i += 16) {
+      a = (a ^ load_word(key + i)) * 0xBF58476D1CE4E5B9ull;
+      b = (b ^ load_word(key + i + 8)) * 0x94D049BB133111EBull;
+      a ^= a >> 29;
+      b ^= b >> 31;
+    }
+    if (i + 8 < length) {
+      a = (a ^ load_word(key + i)) * 0xBF58476D1CE4E5B9ull;
+      a ^= a >> 29;
+    }
+    b = (b ^ load_word(key + length - 8)) * 0x94D049BB133111EBull;
+    b ^= b >> 31;
+  } else {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < length; ++i) w = (w << 8) | key[i];
+    a = (a ^ w) * 0xBF58476D1CE4E5B9ull;
+  }
+  std::uint64_t h = (a ^ (b * 0xFF51AFD7ED558CCDull));
+  h ^= h >> 32;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 29);
+}
+
+std::uint32_t group_slots_for(std::uint32_t groups) {
+  std::uint32_t s = 16;
+  while (s < 2ull * groups) s <<= 1;
+  return s;
+}
+
+void order_groups(SortItem* groups, std::size_t group_count, const KeyArea& area, SortItem* scratch,
+                  Arrival* arrivals, std::size_t n, bool recnos_ascending, std::uint32_t* rank,
+                  std::uint32_t* ends, std::uint32_t* out) {
+  sort_items(groups, group_count, area, scratch);
+  for (std::size_t r = 0; r < group_count; ++r) {
+    rank[groups[r].recno] = static_cast<std::uint32_t>(r);
+    ends[r] = 0;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t g = rank[arrivals[i].group];
+    arrivals[i].group = g;
+    ++ends[g];
+  }
+  std::uint32_t sum = 0;
+  for (std::size_t r = 0; r < group_count; ++r) {
+    const std::uint32_t c = ends[r];
+    ends[r] = sum;
+    sum += c;
+  }
+  // Arrival order within a group: record-number order when they came so.
+  for (std::size_t i = 0; i < n; ++i) out[ends[arrivals[i].group]++] = arrivals[i].recno;
+  if (!recnos_ascending) {
+    std::uint32_t b = 0;
+    for (std::size_t r = 0; r < group_count; ++r) {
+      std::sort(out + b, out + ends[r]);
+      b = ends[r];
+    }
+  }
+}
+
 int compare_item_keys(const SortItem& a, const SortItem& b, const KeyArea& area) {
   if (area.key_type != kKeyCharacter) return a.prefix < b.prefix ? -1 : (a.prefix > b.prefix ? 1 : 0);
   if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;

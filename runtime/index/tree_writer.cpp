@@ -8,7 +8,9 @@ TreeWriter::TreeWriter(std::uint16_t key_length, std::uint16_t capacity, PageSin
     : key_length_(key_length),
       capacity_(capacity),
       entry_size_(static_cast<std::uint16_t>(key_length + 8)),
-      sink_(sink) {}
+      sink_(sink) {
+  level(0);
+}
 
 TreeWriter::Level& TreeWriter::level(std::size_t i) {
   while (levels_.size() <= i) {
@@ -18,8 +20,6 @@ TreeWriter::Level& TreeWriter::level(std::size_t i) {
   }
   return levels_[i];
 }
-
-void TreeWriter::add(std::uint32_t recno, const std::uint8_t* key) { add_at(0, recno, key, recno); }
 
 void TreeWriter::add_at(std::size_t li, std::uint32_t pointer, const std::uint8_t* key,
                         std::uint32_t recno) {

@@ -10,6 +10,7 @@
 // empty; the tree has L levels, the smallest L >= 2 with capacity^L >= the
 // number of entries (the same tree the recursive formulation gives).
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "runtime/index/index_format.hpp"
@@ -27,7 +28,19 @@ class TreeWriter {
  public:
   TreeWriter(std::uint16_t key_length, std::uint16_t capacity, PageSink& sink);
   // Next leaf entry, ascending (key, record number).
-  void add(std::uint32_t recno, const std::uint8_t* key);
+  void add(std::uint32_t recno, const std::uint8_t* key) {
+    // Most entries go into the open leaf page, which is not full yet.
+    Level& L = levels_[0];
+    if (!L.pending && L.count + 1u < capacity_) {
+      std::uint8_t* e = L.page.data() + kPageHeaderBytes + std::size_t(L.count) * entry_size_;
+      ix_put32(e, recno);
+      std::memcpy(e + 4, key, key_length_);
+      ix_put32(e + 4 + key_length_, recno);
+      ++L.count;
+      return;
+    }
+    add_at(0, recno, key, recno);
+  }
   // Writes the open pages; returns the root's offset.  At least one entry
   // must have been added.
   std::uint32_t finish();
