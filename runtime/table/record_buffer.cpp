@@ -23,14 +23,26 @@
 //   - Single buffer: buffered_recno is the record the buffer holds (0 none).
 //     In a shared table it is trusted only while the record or the file is
 //     locked by this work area.
-//   - Read-ahead window (single buffer of an exclusive table only): a clean
-//     copy of the records ahead_first .. ahead_first + ahead_count - 1 as the
-//     file holds them, in a movable block that the arena may take back at
-//     any request (its release routine just forgets it).  It is loaded only
-//     when records are read forwards a few apart (DELETE of every n-th
-//     record, a program's own loop over GO), never for scattered reads, and
-//     every record flush_record writes is copied into it, so it never
-//     differs from the file.  Writes still go out one record at a time.
+//   - Read-ahead window (single buffer of an exclusive table only): a copy
+//     of the records ahead_first .. ahead_first + ahead_count - 1 in a
+//     movable block.  It is loaded only when records are read forwards a few
+//     apart (DELETE of every n-th record, a program's own loop over GO),
+//     never for scattered reads.  A record flush_record writes that lies in
+//     it goes into the window instead of the file: the window is then
+//     changed over changed_first .. changed_last, and apart from that span
+//     it equals the file.  The span goes out with one write
+//         when the window is replaced (read_single),
+//         when the arena takes it back (release_window writes first),
+//         at flush_cache, a mode change and free_record_buffer,
+//         before any other transfer on the table file through table_io (a
+//         header write at close or FLUSH, any record read or write: the
+//         held-writes note, hold_writes),
+//     and is dropped unwritten only by drop_cache (PACK replaced the file).
+//     Index builds, PACK and REINDEX read the file only after flush_cache
+//     or a switch to the block cache.  A shared table holds nothing back.
+//     Window states: [none] --read_single--> [clean] --flush_record-->
+//     [changed] --write_window--> [clean]; release_window, free_window and
+//     drop_cache end in [none].
 //   - Records beyond record_count are never written.
 #include "runtime/table/record_buffer.hpp"
 
@@ -57,6 +69,9 @@ struct RecordBuffer {
     std::uint32_t ahead_first;      // its first record
     std::uint32_t ahead_count;      // records it holds
     std::uint32_t last_read;        // record read from the file last, 0 none
+    std::uint32_t changed_first;    // the window's changed span, 0 none
+    std::uint32_t changed_last;
+    WorkArea* work_area;            // the owner (fixed block, never moves)
     char record[1];  // record_length bytes
 };
 constexpr std::size_t kRecordBufferHead = offsetof(RecordBuffer, record);
@@ -127,21 +142,6 @@ void forget_window(RecordBuffer& rb) {
     rb.ahead_count = 0;
 }
 
-// The arena takes the window back: it is a clean copy, so it is forgotten.
-void release_window(table_mem::Block block) {
-    table_mem::ReleaseScope scope;
-    table_mem::Block owner;
-    std::memcpy(&owner, table_mem::address(block), 4);
-    auto* rb = static_cast<RecordBuffer*>(table_mem::address(owner));
-    if (rb->ahead_block == block) forget_window(*rb);
-}
-
-void free_window(RecordBuffer& rb) {
-    if (rb.ahead_block != 0) table_mem::free(rb.ahead_block);
-    forget_window(rb);
-    rb.last_read = 0;
-}
-
 bool window_holds(const RecordBuffer& rb, std::uint32_t recno) {
     return rb.ahead_block != 0 && recno >= rb.ahead_first && recno - rb.ahead_first < rb.ahead_count;
 }
@@ -149,6 +149,93 @@ bool window_holds(const RecordBuffer& rb, std::uint32_t recno) {
 char* window_record(const RecordBuffer& rb, std::uint32_t recno, std::uint32_t record_length) {
     return static_cast<char*>(table_mem::address(rb.ahead_block)) + kAheadHead +
            std::size_t{recno - rb.ahead_first} * record_length;
+}
+
+// Forgets the changed span and its held-writes note.
+void clear_changed(WorkArea& a, RecordBuffer& rb) {
+    if (rb.changed_first == 0) return;
+    rb.changed_first = 0;
+    rb.changed_last = 0;
+    table_io::end_hold(a.handle);
+}
+
+void write_held_window(void* owner);
+
+// Writes the window's changed span (up to record_count) with one write; the
+// window is clean afterwards.  A short write is 294, as for a block; the
+// span then stays changed (and held), so closing at the program end tries
+// again, as a changed block or a dirty record is tried again.  Returns 1
+// when something was written.  Runs inside the arena's release routine too:
+// it only writes through the gate.
+std::uint16_t write_window(WorkArea& a, RecordBuffer& rb) {
+    if (rb.changed_first == 0) return 0;
+    const std::uint32_t first = rb.changed_first;
+    const std::uint32_t last = std::min(rb.changed_last, a.header.record_count);
+    // The note goes first: this write must not set it off again.
+    table_io::end_hold(a.handle);
+    if (rb.ahead_block != 0 && last >= first) {
+        const std::uint32_t rl = a.header.record_length;
+        const std::uint32_t bytes = (last - first + 1) * rl;
+        const std::uint32_t written = table_io::write_at(a.handle, record_position(a.header, first),
+                                                         window_record(rb, first, rl), bytes);
+        if (written != bytes) {
+            table_io::hold_writes(a.handle, write_held_window, &a);
+            runtime_error(294);
+            return 0;
+        }
+    }
+    rb.changed_first = 0;
+    rb.changed_last = 0;
+    return 1;
+}
+
+// The held-writes note of table_io: another transfer on the file comes.
+void write_held_window(void* owner) {
+    WorkArea& a = *static_cast<WorkArea*>(owner);
+    if (a.cache_mode == 0 && a.buffer != nullptr) write_window(a, *single(a));
+}
+
+// Puts record recno (in the window) into its changed span instead of the
+// file; false when it must be written at once (shared table, no note free).
+bool hold_in_window(WorkArea& a, RecordBuffer& rb, std::uint32_t recno) {
+    if (a.shared != 0) return false;
+    if (rb.changed_first == 0) {
+        if (!table_io::hold_writes(a.handle, write_held_window, &a)) return false;
+        rb.changed_first = recno;
+        rb.changed_last = recno;
+        return true;
+    }
+    rb.changed_first = std::min(rb.changed_first, recno);
+    rb.changed_last = std::max(rb.changed_last, recno);
+    return true;
+}
+
+// The arena takes the window back: its changed span is written first, then
+// it is forgotten.
+void release_window(table_mem::Block block) {
+    table_mem::ReleaseScope scope;
+    table_mem::Block owner;
+    std::memcpy(&owner, table_mem::address(block), 4);
+    auto* rb = static_cast<RecordBuffer*>(table_mem::address(owner));
+    if (rb->ahead_block != block) return;
+    write_window(*rb->work_area, *rb);
+    forget_window(*rb);
+}
+
+// Frees the window after writing its changed span.
+void free_window(WorkArea& a, RecordBuffer& rb) {
+    write_window(a, rb);
+    if (rb.ahead_block != 0) table_mem::free(rb.ahead_block);
+    forget_window(rb);
+    rb.last_read = 0;
+}
+
+// Frees the window and drops its changes (the file was replaced).
+void drop_window(WorkArea& a, RecordBuffer& rb) {
+    clear_changed(a, rb);
+    if (rb.ahead_block != 0) table_mem::free(rb.ahead_block);
+    forget_window(rb);
+    rb.last_read = 0;
 }
 
 // ---- block write-back ----------------------------------------------------
@@ -380,6 +467,7 @@ static void read_single(WorkArea& a, RecordBuffer* rb) {
         if (!window_holds(*rb, recno) && last != 0 && recno > last && recno - last <= kAheadGap &&
             (kAheadBytes - kAheadHead) / rl >= 2) {
             if (rb->ahead_block != 0) {
+                write_window(a, *rb);
                 table_mem::free(rb->ahead_block);
                 forget_window(*rb);
             }
@@ -454,18 +542,24 @@ void flush_record(WorkArea& a) {
     // area may trust is written.
     if (a.cache_mode == 0 && record_trusted(a)) {
         RecordBuffer* rb = single(a);
-        // The window stays the file's copy.
-        if (window_holds(*rb, rb->buffered_recno))
+        // A record inside the window of an exclusive table joins its changed
+        // span, which goes out with one write later (see the top).
+        bool held = false;
+        if (window_holds(*rb, rb->buffered_recno)) {
             std::memcpy(window_record(*rb, rb->buffered_recno, a.header.record_length), rb->record,
                         a.header.record_length);
+            held = hold_in_window(a, *rb, rb->buffered_recno);
+        }
         // A short write (a full disk) is 294 as for a block write-back: the
         // record would otherwise be lost while the program goes on as if it
         // had been saved.  A DOS failure raises its code.
-        const std::uint32_t done = table_io::write_at(
-            a.handle, record_position(a.header, rb->buffered_recno), rb->record, a.header.record_length);
-        if (done != a.header.record_length) {
-            runtime_error(294);
-            return;
+        if (!held) {
+            const std::uint32_t done = table_io::write_at(
+                a.handle, record_position(a.header, rb->buffered_recno), rb->record, a.header.record_length);
+            if (done != a.header.record_length) {
+                runtime_error(294);
+                return;
+            }
         }
     }
     if (a.index_count != 0) index_after_write_hook(a);
@@ -476,7 +570,7 @@ void use_block_cache(WorkArea& a) {
     flush_record(a);
     if (a.buffer != nullptr) {
         if (a.cache_mode == 1) return;
-        free_window(*single(a));
+        free_window(a, *single(a));
         table_mem::free(a.buffer_block);
         a.buffer = nullptr;
         a.buffer_block = 0;
@@ -528,12 +622,14 @@ void use_single_buffer(WorkArea& a) {
     auto* rb = static_cast<RecordBuffer*>(table_mem::address(block));
     std::memset(static_cast<void*>(rb), 0, bytes);
     rb->self = block;
+    rb->work_area = &a;
     a.buffer = rb;
     a.buffer_block = block;
 }
 
 std::uint16_t flush_cache(WorkArea& a, std::uint16_t free_flag) {
-    if (a.cache_mode != 1 || a.buffer == nullptr) return 0;
+    if (a.buffer == nullptr) return 0;
+    if (a.cache_mode != 1) return write_window(a, *single(a));
     std::uint16_t wrote = write_changed(a);
     if (free_flag == 1) free_blocks(a);
     return wrote;
@@ -549,14 +645,14 @@ void drop_cache(WorkArea& a) {
         free_blocks(a);
     } else {
         single(a)->buffered_recno = 0;
-        free_window(*single(a));
+        drop_window(a, *single(a));
     }
 }
 
 void free_record_buffer(WorkArea& a) {
     if (a.buffer == nullptr) return;
     if (a.cache_mode == 1) free_blocks(a);
-    else free_window(*single(a));
+    else free_window(a, *single(a));
     table_mem::free(a.buffer_block);
     a.buffer = nullptr;
     a.buffer_block = 0;

@@ -10,7 +10,13 @@
 //   single buffer (0) shared tables, or a controlling index.  One record is
 //                     held; a changed record is written by flush_record.  In a
 //                     shared table an unlocked record is read from the file at
-//                     every access.
+//                     every access.  An exclusive table reads records that
+//                     come forwards a few apart through a read-ahead window
+//                     and collects the records flush_record writes into it in
+//                     that window, written with one write when the window
+//                     goes (replaced, taken back by the arena, flush_cache,
+//                     a mode change, free_record_buffer) or before any other
+//                     transfer on the file (table_io::hold_writes).
 // Opening starts with use_block_cache; shared tables switch to
 // use_single_buffer at once; the index engine switches as its order changes.
 #include <cstddef>
@@ -60,8 +66,10 @@ inline void mark_record_changed(WorkArea& area) {
     mark_record_changed_lookup(area);
 }
 
-// If record_dirty: writes the current record back (single buffer; in block
-// cache it already sits in its changed block), calls index_after_write_hook
+// If record_dirty: writes the current record back (single buffer, or into
+// the changed span of an exclusive table's read-ahead window when it lies
+// there; in block cache it already sits in its changed block), calls
+// index_after_write_hook
 // when indexes are open, clears record_dirty.  At end of file nothing is
 // written and record_dirty stays set.  An unlocked record of a shared table
 // is read again from the file and not written (its change is lost, as it is
@@ -79,17 +87,21 @@ void use_block_cache(WorkArea& area);
 void use_single_buffer(WorkArea& area);
 
 // Writes back every changed cache block, in file order; with free_blocks 1
-// also releases every block.  Returns 1 when anything was written.  A short
-// write is runtime error 294.  Nothing in single-buffer mode.
+// also releases every block.  Single buffer: writes the read-ahead window's
+// changed span (the window stays).  Returns 1 when anything was written.  A
+// short write is runtime error 294.
 std::uint16_t flush_cache(TableDef& table, std::uint16_t free_blocks);
 std::uint16_t flush_cache(WorkArea& area, std::uint16_t free_blocks);
 
 // Releases every cache block without writing it (PACK, after the file was
-// replaced); a single buffer forgets the record it holds.
+// replaced); a single buffer forgets the record it holds and drops its
+// window unwritten.
 void drop_cache(WorkArea& area);
 
 // Frees the record buffer or cache directory (and the blocks, unwritten).
-// Used by closing after everything was flushed.
+// Used by closing after everything was flushed.  A read-ahead window's
+// changed span is written first (by then it has normally gone out with the
+// header write already).
 void free_record_buffer(WorkArea& area);
 
 }  // namespace zam

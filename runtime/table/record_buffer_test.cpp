@@ -8,6 +8,7 @@
 #include "runtime/platform/testing/dos_fault_injection.hpp"
 #include "runtime/table/field_transfer.hpp"
 #include "runtime/table/navigation.hpp"
+#include "runtime/table/pack_table.hpp"
 #include "runtime/table/record_buffer.hpp"
 #include "runtime/table/record_update.hpp"
 #include "runtime/table/table_lock.hpp"
@@ -172,8 +173,8 @@ TEST_F(BufferTest, SharedUnlockedRecordIsReadAtEveryAccess) {
 // Single buffer of an exclusive table: records read forwards a few apart
 // come from one read-ahead transfer, scattered ones are read alone, and a
 // record written back is what the window then gives (it never goes stale).
-// In a small arena the window is taken back under other requests and the
-// records still read right.
+// The write is held in the window; in a small arena the window is taken back
+// under other requests, which writes it, and the records still read right.
 TEST_F(BufferTest, ReadAheadWindowOnlyForForwardReadsAndNeverStale) {
     for (const bool small_arena : {false, true}) {
         SCOPED_TRACE(small_arena ? "small arena" : "default arena");
@@ -199,7 +200,7 @@ TEST_F(BufferTest, ReadAheadWindowOnlyForForwardReadsAndNeverStale) {
             EXPECT_EQ(value(), "R" + std::to_string(r));
         }
         EXPECT_EQ(count->calls(DosCall::read), reads + 1) << "within the window, no read";
-        EXPECT_NE(read_file("T.DBF").find("NEU19"), std::string::npos) << "the write went out at once";
+        EXPECT_EQ(read_file("T.DBF").find("NEU19"), std::string::npos) << "held in the window";
         go_record(t, 19);
         EXPECT_EQ(value(), "NEU19");
         if (small_arena) {
@@ -212,6 +213,7 @@ TEST_F(BufferTest, ReadAheadWindowOnlyForForwardReadsAndNeverStale) {
                 blocks.push_back(alloc_movable(512, [](std::uint32_t seg) { taken.push_back(seg); }).segment);
             for (std::uint32_t b : blocks)
                 if (std::find(taken.begin(), taken.end(), b) == taken.end()) mem_free(b);
+            EXPECT_NE(read_file("T.DBF").find("NEU19"), std::string::npos) << "taken back: written first";
         }
         reads = count->calls(DosCall::read);
         go_record(t, 40);
@@ -225,6 +227,148 @@ TEST_F(BufferTest, ReadAheadWindowOnlyForForwardReadsAndNeverStale) {
         EXPECT_EQ(count->calls(DosCall::read), reads + 2);
         close_table(t);
         if (small_arena) install_arena(std::move(previous));
+    }
+}
+
+// DELETE of every 7th record through the single buffer (indexes open).  An
+// exclusive table collects the flags in the read-ahead window and writes
+// each window's changed span once; the index engine still hears of every
+// record written.  A shared table (file locked) writes every record at once.
+TEST_F(BufferTest, ForwardDeletesGoOutOneWritePerWindowOnlyWhenExclusive) {
+    static int after_writes;
+    for (const std::uint16_t exclusive : {1, 0}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        make(400);
+        std::string expected = read_file("T.DBF");
+        for (int r = 7; r <= 400; r += 7) expected[65 + (r - 1) * 100] = '*';
+        settings.exclusive_on = exclusive;
+        use_table(t);
+        use_single_buffer(*t.work_area);
+        if (!exclusive) {
+            ASSERT_EQ(lock_file(&t), 1);
+        }
+        after_writes = 0;
+        index_after_write_hook = [](WorkArea&) { ++after_writes; };
+        t.work_area->index_count = 1;  // a stand-in index: only the after-write hook counts
+        ScopedDosServices<DosFaults> count;
+        for (std::uint32_t r = 7; r <= 400; r += 7) {
+            go_record(t, r);
+            delete_record(t);
+        }
+        go_record(t, 1);
+        EXPECT_EQ(after_writes, 57) << "every flushed record reaches the index engine";
+        if (exclusive) {
+            // Record 7, the first read, goes alone; then windows of 81
+            // records from 14, 98, 182, 266 and 350: four replaced so far,
+            // the last one still held.
+            EXPECT_EQ(count->calls(DosCall::write), 1 + 4);
+            EXPECT_NE(read_file("T.DBF"), expected);
+            EXPECT_EQ(flush_cache(t, 0), 1);
+            EXPECT_EQ(count->calls(DosCall::write), 1 + 5);
+        } else {
+            EXPECT_EQ(count->calls(DosCall::write), 57);
+        }
+        EXPECT_EQ(read_file("T.DBF"), expected);
+        t.work_area->index_count = 0;
+        reset_index_hooks();
+        close_table(t);
+        EXPECT_EQ(read_file("T.DBF"), expected);
+    }
+}
+
+// Held changes reach the file before anything else touches it: the header
+// write of FLUSH and of closing, a record read outside the window, and
+// PACK, which copies the file directly.  drop_cache (the file was replaced)
+// drops them.
+TEST_F(BufferTest, HeldWindowChangesGoOutBeforeTheFileIsUsedOtherwise) {
+    enum class Then { flush_table, close, scattered_read, pack, drop };
+    for (const Then then : {Then::flush_table, Then::close, Then::scattered_read, Then::pack, Then::drop}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        make(300);
+        use_table(t);
+        use_single_buffer(*t.work_area);
+        go_record(t, 5);
+        value();
+        for (std::uint32_t r : {10u, 11u, 30u}) {  // forwards: the window from 10
+            go_record(t, r);
+            if (r == 30) {
+                delete_record(t);
+            } else {
+                std::snprintf(text.value, sizeof text.value, "NEU%u", r);
+                store_field(text);
+            }
+        }
+        go_record(t, 12);
+        const std::string held = read_file("T.DBF");
+        ASSERT_EQ(held.find("NEU10"), std::string::npos);
+        switch (then) {
+            case Then::flush_table: flush_table(t); break;
+            case Then::close: close_table(t); break;
+            case Then::scattered_read:
+                go_record(t, 250);
+                EXPECT_EQ(value(), "R250");
+                break;
+            case Then::pack: pack_table(t); break;
+            case Then::drop: drop_cache(*t.work_area); break;
+        }
+        const std::string file = read_file("T.DBF");
+        if (then == Then::drop) {
+            EXPECT_EQ(file, held);
+        } else if (then == Then::pack) {
+            EXPECT_EQ(record_count_of(&t), 299u);
+            EXPECT_EQ(file.substr(65 + 9 * 100, 7), " NEU10 ");
+            EXPECT_EQ(file.substr(65 + 10 * 100, 7), " NEU11 ");
+            EXPECT_EQ(file.substr(65 + 29 * 100, 5), " R31 ") << "record 30 packed away";
+        } else {
+            EXPECT_NE(file.find("NEU10"), std::string::npos);
+            EXPECT_NE(file.find("NEU11"), std::string::npos);
+            EXPECT_EQ(file[65 + 29 * 100], '*');
+        }
+        if (t.work_area != nullptr) close_table(t);
+    }
+}
+
+// A short write (a full disk) when the window's changed span goes out is
+// 294, wherever it goes out; the span stays changed, so the close at the
+// program end writes it once there is room.
+TEST_F(BufferTest, ShortWriteOfTheWindowIs294) {
+    enum class Out { flush_cache, replaced, taken_back };
+    for (const Out out : {Out::flush_cache, Out::replaced, Out::taken_back}) {
+        SCOPED_TRACE(static_cast<int>(out));
+        std::unique_ptr<Arena> previous;
+        if (out == Out::taken_back) previous = install_arena(std::make_unique<Arena>(256 * 1024 / 16));
+        make(400);
+        use_table(t);
+        use_single_buffer(*t.work_area);
+        go_record(t, 5);
+        value();
+        go_record(t, 9);  // forwards: the window from 9
+        std::strcpy(text.value, "VOLL");
+        store_field(text);
+        go_record(t, 10);
+        ASSERT_EQ(read_file("T.DBF").find("VOLL"), std::string::npos);
+        ProcessEndCapture end;
+        {
+            ScopedDosServices<DosFaults> faults;
+            faults->short_write(1, 10);
+            EXPECT_TRUE(end.run([&] {
+                switch (out) {
+                    case Out::flush_cache: flush_cache(t, 0); break;
+                    case Out::replaced:
+                        go_record(t, 150);  // forwards past the window: a new one
+                        value();
+                        break;
+                    case Out::taken_back:
+                        for (int i = 0; i < 40; ++i) alloc_movable(512, [](std::uint32_t) {});
+                        break;
+                }
+            }));
+            EXPECT_TRUE(faults->fired());
+        }
+        EXPECT_EQ(end.error(), 294);
+        EXPECT_EQ(t.work_area, nullptr) << "the program end closed the table";
+        EXPECT_NE(read_file("T.DBF").find("VOLL"), std::string::npos) << "and wrote the change";
+        if (out == Out::taken_back) install_arena(std::move(previous));
     }
 }
 

@@ -9,7 +9,60 @@
 
 namespace zam::table_io {
 
+namespace {
+
+// The held-writes notes: a handful at most (one per open exclusive table
+// with a changed window), so a plain array.
+struct Hold {
+    std::uint16_t handle;
+    HeldWritesFn write_out;
+    void* owner;
+};
+constexpr int kMaxHolds = 16;
+Hold holds[kMaxHolds];
+int hold_count = 0;
+
+int find_hold(std::uint16_t handle) {
+    for (int i = 0; i < hold_count; ++i)
+        if (holds[i].handle == handle) return i;
+    return -1;
+}
+
+void remove_hold(int i) { holds[i] = holds[--hold_count]; }
+
+// Lets the held changes of `handle` out before another transfer on it.
+void write_held(std::uint16_t handle) {
+    const int i = find_hold(handle);
+    if (i < 0) return;
+    const Hold h = holds[i];
+    remove_hold(i);
+    h.write_out(h.owner);
+}
+
+inline void before_transfer(std::uint16_t handle) {
+    if (hold_count != 0) write_held(handle);
+}
+
+}  // namespace
+
+bool hold_writes(std::uint16_t handle, HeldWritesFn write_out, void* owner) {
+    const int i = find_hold(handle);
+    if (i >= 0) {
+        holds[i] = {handle, write_out, owner};
+        return true;
+    }
+    if (hold_count == kMaxHolds) return false;
+    holds[hold_count++] = {handle, write_out, owner};
+    return true;
+}
+
+void end_hold(std::uint16_t handle) {
+    const int i = find_hold(handle);
+    if (i >= 0) remove_hold(i);
+}
+
 std::uint32_t read_at(std::uint16_t handle, std::uint64_t pos, void* buf, std::uint32_t n) {
+    before_transfer(handle);
     auto& gate = gate_call_raising();
     if (!gate.seek(handle, static_cast<std::int64_t>(pos), SeekFrom::start).ok()) return 0;
     auto r = gate.read(handle, buf, n);
@@ -17,6 +70,7 @@ std::uint32_t read_at(std::uint16_t handle, std::uint64_t pos, void* buf, std::u
 }
 
 std::uint32_t write_at(std::uint16_t handle, std::uint64_t pos, const void* buf, std::uint32_t n) {
+    before_transfer(handle);
     auto& gate = gate_call_raising();
     if (!gate.seek(handle, static_cast<std::int64_t>(pos), SeekFrom::start).ok()) return 0;
     auto r = gate.write(handle, buf, n);
@@ -25,6 +79,7 @@ std::uint32_t write_at(std::uint16_t handle, std::uint64_t pos, const void* buf,
 
 bool plain_read_at(std::uint16_t handle, std::uint64_t pos, void* buf, std::uint32_t n,
                    std::uint32_t& done) {
+    before_transfer(handle);
     done = 0;
     auto& gate = gate_call();
     if (!gate.seek(handle, static_cast<std::int64_t>(pos), SeekFrom::start).ok()) return false;
@@ -36,6 +91,7 @@ bool plain_read_at(std::uint16_t handle, std::uint64_t pos, void* buf, std::uint
 
 bool plain_write_at(std::uint16_t handle, std::uint64_t pos, const void* buf, std::uint32_t n,
                     std::uint32_t& done) {
+    before_transfer(handle);
     done = 0;
     auto& gate = gate_call();
     if (!gate.seek(handle, static_cast<std::int64_t>(pos), SeekFrom::start).ok()) return false;
@@ -55,9 +111,15 @@ std::uint16_t open_file(const char* name, std::uint8_t mode, std::uint16_t& hand
     return 0;
 }
 
-void close_file(std::uint16_t handle) { gate_call().close(handle); }
+void close_file(std::uint16_t handle) {
+    // A note left for a closed handle would fire for the next file that
+    // gets its number.
+    end_hold(handle);
+    gate_call().close(handle);
+}
 
 std::uint64_t file_size(std::uint16_t handle) {
+    before_transfer(handle);
     auto r = gate_call().seek(handle, 0, SeekFrom::end);
     return r.ok() ? r.value : 0;
 }

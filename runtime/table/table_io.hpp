@@ -29,6 +29,19 @@ std::uint16_t lock_call(std::uint16_t handle, std::uint32_t offset, std::uint32_
 // Today's DOS date as header bytes: year - 1900, month, day.
 void today(std::uint8_t out[3]);
 
+// Writes held back on a table file (the record buffer's window of an
+// exclusive table).  Once noted, `write_out(owner)` runs before any other
+// transfer on `handle` through these calls (a record read or write, a header
+// write at close or FLUSH, the file length), so nothing here sees the file
+// without the held changes; the note ends as the call starts, so write_out
+// uses these calls freely.  Closing the handle drops the note unwritten (the
+// holder writes first).  false when no more notes fit (16): the caller then
+// writes at once.
+using HeldWritesFn = void (*)(void* owner);
+bool hold_writes(std::uint16_t handle, HeldWritesFn write_out, void* owner);
+// The holder wrote (or dropped) its changes itself: forgets the note.
+void end_hold(std::uint16_t handle);
+
 }  // namespace zam::table_io
 
 namespace zam::table_mem {
