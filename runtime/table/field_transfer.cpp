@@ -6,6 +6,7 @@
 
 #include "runtime/core/runtime_error.hpp"
 #include "runtime/core/settings.hpp"
+#include "runtime/table/memo_file.hpp"
 #include "runtime/table/record_buffer.hpp"
 #include "runtime/table/table_lock.hpp"
 
@@ -96,6 +97,10 @@ void fetch_fields(FieldBinding* const* fields, std::size_t count) {
         std::memcpy(text, rec.bytes + f.record_offset, f.width);
         text[f.width] = 0;
         f.fetch_fn(text, f.value_buffer, f.width);
+        // A memo whose number the program now holds must be in the file
+        // for whoever reads it by that number.
+        if (f.type == 'M')
+            memo_write_out_for_block(area.memo_handle, static_cast<MemoValue*>(f.value_buffer)->block);
     }
 }
 

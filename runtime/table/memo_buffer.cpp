@@ -108,6 +108,23 @@ bool table_is_shared(const MemoField& field) {
            field.table->work_area->shared == 1;
 }
 
+// The buffer's memo file is that of the field's table, open for exclusive
+// use: no one else reads it, so new memos may wait (memo_append_behind).
+bool memo_file_held(const MemoField& field, const MemoBuffer& buffer) {
+    return field.table != nullptr && field.table->work_area != nullptr &&
+           field.table->work_area->shared == 0 &&
+           field.table->work_area->memo_handle == buffer.file_handle;
+}
+
+// The record gets the new block number only once the memo is placed: a
+// write that fails (a full disk) leaves the record with its old memo, not
+// with a block holding a torn text.
+void store_new_block(MemoField& field, std::uint32_t block) {
+    field.value.block = block;
+    before_change(*field.table);
+    store_field(field);
+}
+
 }  // namespace
 
 void memo_allocate(MemoField& field, int take_handle) {
@@ -159,7 +176,11 @@ void memo_load(MemoBuffer& buffer, std::uint32_t block, int line_form_flag) {
             memo_dos::fail(kErrorInvalidHandle);
             return;
         }
-        memo_dos::seek(buffer.file_handle, std::uint64_t{block} * kMemoBlockSize, 0);
+        const std::uint64_t offset = std::uint64_t{block} * kMemoBlockSize;
+        // New memos still waiting for the file go out first if this read
+        // can reach them.
+        memo_write_out_reaching(buffer.file_handle, offset, buffer.capacity);
+        memo_dos::seek(buffer.file_handle, offset, 0);
         std::uint32_t length = 0;
         for (;;) {
             std::uint32_t chunk = buffer.capacity - length;
@@ -220,6 +241,19 @@ std::uint32_t memo_save(MemoField& field) {
     bool at_end = false;
     std::uint32_t block = buffer->block;
     const bool moves = block == 0 || buffer->loaded_length < length;
+    if (moves && memo_file_held(field, *buffer)) {
+        std::memset(buffer->text + length, kMemoEnd, bytes - length);
+        std::uint32_t placed = 0;
+        const MemoAppend r = memo_append_behind(buffer->file_handle, buffer->text, bytes, placed);
+        if (r == MemoAppend::failed) return block;
+        if (r == MemoAppend::placed) {
+            store_new_block(field, placed);
+            buffer->block = placed;
+            buffer->modified = 0;
+            buffer->loaded_length = length;
+            return placed;
+        }
+    }
     MemoEndLock end_lock(buffer->file_handle, moves && table_is_shared(field));
     if (end_lock.failed()) return block;
     if (moves) {
@@ -236,18 +270,16 @@ std::uint32_t memo_save(MemoField& field) {
         bytes = static_cast<std::uint32_t>(memo_round_up(length));
     }
     std::memset(buffer->text + length, kMemoEnd, bytes - length);
-    memo_dos::seek(buffer->file_handle, std::uint64_t{block} * kMemoBlockSize, 0);
+    const std::uint64_t offset = std::uint64_t{block} * kMemoBlockSize;
+    // In place over new memos still waiting: they reach the file first.
+    if (!at_end) memo_write_out_reaching(buffer->file_handle, offset, bytes);
+    memo_dos::seek(buffer->file_handle, offset, 0);
     if (memo_dos::write(buffer->file_handle, buffer->text, bytes) != bytes) {
         memo_dos::fail(kErrorShortWrite);
         return block;
     }
     if (at_end) {
-        // The record gets the new block number only once the whole memo is
-        // in the file: a write that fails (a full disk) leaves the record
-        // with its old memo, not with a block holding a torn text.
-        field.value.block = block;
-        before_change(*field.table);
-        store_field(field);
+        store_new_block(field, block);
         memo_write_next_free(buffer->file_handle, block + bytes / kMemoBlockSize);
     }
 

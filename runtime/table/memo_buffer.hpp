@@ -87,6 +87,12 @@ void memo_load(MemoBuffer& buffer, std::uint32_t block, int line_form_flag);
 //   written, the rest of the last block filled with 1Ah, with room for at
 //   least one such byte (in place only where the old memo's blocks have it).  Afterwards the
 //   buffer is in file form, modified 0, loaded_length = length.
+//   On a table held exclusively a memo for the end of the file goes into
+//   the memo file's write-behind buffer instead (memo_file.hpp): the record
+//   gets its number at once, the bytes and block 0 reach the file at the
+//   next write-out (at the latest FLUSH or close); a memo rewritten in
+//   place over waiting bytes, and memo_load reaching them, write them out
+//   first.
 // Errors: DOS codes of seek and write (raising gate); a short write (disk
 // full) is runtime error 294; 268 when `length` was set beyond `capacity`;
 // 6 when the buffer has no memo file (file_handle 0);

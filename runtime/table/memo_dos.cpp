@@ -5,6 +5,7 @@
 #include "runtime/core/arena.hpp"
 #include "runtime/core/gate.hpp"
 #include "runtime/core/runtime_error.hpp"
+#include "runtime/table/memo_file.hpp"
 
 namespace zam::memo_dos {
 
@@ -28,9 +29,19 @@ std::uint64_t seek(std::uint16_t handle, std::uint64_t offset, int whence) {
         .value;
 }
 
-void close(std::uint16_t handle) { gate_call_raising().close(handle); }
+// A memo file's waiting new memos (memo_file.hpp) go out before its handle
+// is closed; other handles have none.
+void close(std::uint16_t handle) {
+    memo_write_out(handle);
+    memo_forget(handle);
+    gate_call_raising().close(handle);
+}
 
-int close_plain(std::uint16_t handle) { return gate_call().close(handle).error; }
+int close_plain(std::uint16_t handle) {
+    memo_write_out(handle);
+    memo_forget(handle);
+    return gate_call().close(handle).error;
+}
 
 int remove_plain(const char* name) { return gate_call().delete_file(name).error; }
 
@@ -67,6 +78,8 @@ void* alloc_fixed(std::uint32_t bytes, std::uint32_t& block) {
 void free_block(std::uint32_t block) {
     if (block != 0) mem_free(block);
 }
+
+std::uint64_t largest_free_bytes() { return std::uint64_t{zam::largest_free()} * paragraph_bytes; }
 
 std::uint8_t* work_buffer() { return zam::work_buffer(); }
 

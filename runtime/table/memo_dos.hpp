@@ -15,6 +15,8 @@ std::uint32_t read(std::uint16_t handle, void* buffer, std::uint32_t count);
 std::uint32_t write(std::uint16_t handle, const void* buffer, std::uint32_t count);
 // whence 0 start, 1 current, 2 end; returns the new position.
 std::uint64_t seek(std::uint16_t handle, std::uint64_t offset, int whence);
+// Closing a memo file's handle writes out its waiting new memos first
+// (memo_file.hpp; raising) and drops their buffer.
 void close(std::uint16_t handle);
 
 // Plain calls: 0 on success, else the DOS error code.
@@ -41,6 +43,8 @@ char current_drive_letter();
 // is no room).  `block` identifies it for release.
 void* alloc_fixed(std::uint32_t bytes, std::uint32_t& block);
 void free_block(std::uint32_t block);
+// Bytes a fixed block could have at most now (the arena's largest free).
+std::uint64_t largest_free_bytes();
 // The runtime's 16 KB work buffer.
 std::uint8_t* work_buffer();
 inline constexpr std::uint32_t kWorkBufferSize = 16384;

@@ -11,6 +11,7 @@ namespace zam {
 namespace {
 
 constexpr int kErrorMemoTooLong = 266;
+constexpr int kErrorShortWrite = 294;
 constexpr std::uint32_t kMinWindow = 64 * 1024;
 constexpr std::uint32_t kMinOut = 256 * 1024;
 
@@ -34,6 +35,11 @@ void PackMemoCopy::start() {
     window_start = 0;
     window_length = 0;
     failure = 0;
+    // The copy reads the old memo file directly: new memos still waiting
+    // for it go out first.  A failure stops the copy like a failed write of
+    // the new file (short: 294, as when the memo was saved).
+    const int rc = memo_write_out_plain(source);
+    if (rc != 0) failure = rc < 0 ? kErrorShortWrite : rc;
 }
 
 std::uint32_t PackMemoCopy::copy(std::uint32_t block) {

@@ -38,7 +38,9 @@ struct PackMemoCopy {
     static std::uint32_t out_bytes(std::uint32_t capacity);
 
     // The new file starts with its block 0 (written by the caller): the
-    // first memo goes to block 1.
+    // first memo goes to block 1.  New memos still waiting for the source
+    // (memo_file.hpp) are written out to it first; a failure there is kept
+    // in `failure` (294 for a short write, else the DOS code).
     void start();
 
     // Copies the memo at `block` (up to and including its 1Ah, the rest of

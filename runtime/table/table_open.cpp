@@ -12,6 +12,7 @@
 #include "runtime/core/settings.hpp"
 #include "runtime/table/field_transfer.hpp"
 #include "runtime/table/index_hooks.hpp"
+#include "runtime/table/memo_file.hpp"
 #include "runtime/table/record_buffer.hpp"
 #include "runtime/table/table_header.hpp"
 #include "runtime/table/table_hooks.hpp"
@@ -199,6 +200,7 @@ void close_table(TableDef& table) {
     flush_record(a);
     index_close_hook(table);
     if (a.cache_mode == 1) flush_cache(a, 1);
+    memo_file_flush(a);  // new memos waiting in exclusive use
     if (header_held) {
         if (a.shared == 1 && header_changed(a)) reread_header(a);
         write_header_checked(a);
@@ -211,7 +213,10 @@ void close_table(TableDef& table) {
     if (header_held) unlock_region(a.handle, kLockBase, 1);
     memo_close_hook(a);
     table_io::close_file(a.handle);
-    if (a.memo_handle != 0) table_io::close_file(a.memo_handle);
+    if (a.memo_handle != 0) {
+        memo_forget(a.memo_handle);  // written out above
+        table_io::close_file(a.memo_handle);
+    }
     table.work_area = nullptr;
     for (TableDef*& slot : settings.area_slots)
         if (slot == &table) slot = nullptr;
@@ -229,6 +234,7 @@ void flush_table(TableDef& table) {
     flush_record(a);
     index_flush_hook(table);
     if (a.cache_mode == 1) flush_cache(a, 0);
+    memo_file_flush(a);
     if (a.shared == 1) {
         if (!lock_header(a)) return;  // another program appends now; its header stands
         if (header_changed(a)) reread_header(a);
