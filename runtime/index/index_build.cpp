@@ -57,6 +57,17 @@ constexpr std::size_t kSinkPages = 16;
 constexpr std::size_t kGroupBytes = 512 * 1024;
 constexpr std::size_t kRegatherMax = 1 << 17;  // arrivals copied aside when groups give up early
 
+// Sorted items refer to keys anywhere in memory: walking them, the keys a
+// few items on are fetched ahead so the waits overlap.
+constexpr std::size_t kAhead = 12;
+inline void fetch_ahead(const SortItem* items, std::size_t i, std::size_t n, const KeyArea& ka) {
+  if (i + kAhead < n) {
+    const std::uint8_t* k = ka.key(items[i + kAhead]);
+    __builtin_prefetch(k);
+    __builtin_prefetch(k + ka.key_length - 1);
+  }
+}
+
 BuildStrategy forced = BuildStrategy::kChoose;
 std::uint32_t memory_cap = 0;
 BuildReport report;
@@ -191,7 +202,10 @@ struct Build {
   void write_run(const SortItem* items, std::size_t n, const KeyArea& ka, std::uint8_t* out, std::size_t out_bytes) {
     write_run_with(
         [&](auto&& fn) {
-          for (std::size_t i = 0; i < n; ++i) fn(items[i].recno, ka.key(items[i]));
+          for (std::size_t i = 0; i < n; ++i) {
+            fetch_ahead(items, i, n, ka);
+            fn(items[i].recno, ka.key(items[i]));
+          }
         },
         out, out_bytes);
   }
@@ -230,6 +244,7 @@ struct Build {
         r.done = true;
         return false;
       }
+      fetch_ahead(r.items, r.item_next, r.item_count, *r.area);
       recno = r.items[r.item_next].recno;
       key = r.area->key(r.items[r.item_next]);
       return true;
@@ -392,6 +407,7 @@ struct Build {
     std::size_t count = 0;   // items held
     std::size_t stored = 0;  // keys in the key area (fewer than items while equal keys share one)
     KeyArea ka;
+    KeySpread spread;        // where the batch's keys differ
   };
   Batch standard_layout(std::size_t capacity, std::size_t merge_reserve) {
     Batch s;
@@ -407,6 +423,10 @@ struct Build {
   }
   void sort_batch(Batch& s) {
     auto ts = std::chrono::steady_clock::now();
+    s.spread.narrow(s.ka);
+    if (s.ka.from > 0)
+      for (std::size_t i = 0; i < s.count; ++i)
+        s.items[i].prefix = key_prefix(type, s.ka.key(s.items[i]) + s.ka.from, static_cast<std::uint16_t>(kl - s.ka.from));
     sort_items(s.items, s.count, s.ka, s.scratch);
     report.sort_ms += ms_between(ts, std::chrono::steady_clock::now());
   }
@@ -416,11 +436,14 @@ struct Build {
       // The keys are copied out of the batch: the merge area is the buffer.
       write_run(s.items, s.count, s.ka, s.merge_mem, s.merge_reserve);
       s.count = s.stored = 0;
+      s.spread.reset();
+      s.ka.from = s.ka.to = 0;
     }
     std::uint8_t* dst = s.keys + s.stored * kl;
     std::uint16_t len = k.length < kl ? k.length : kl;
     std::memcpy(dst, k.key, len);
     if (len < kl) std::memset(dst + len, 0, kl - len);
+    if (type == kKeyCharacter) s.spread.add(dst, kl);
     s.items[s.count++] = {key_prefix(type, dst, kl), k.recno, static_cast<std::uint32_t>(s.stored++)};
   }
   // The rest of next_key's keys into batches, then the last batch sorted and
@@ -438,7 +461,10 @@ struct Build {
     SortItem* items = s.items;
     std::size_t count = s.count;
     if (runs.empty()) {
-      for (std::size_t i = 0; i < count; ++i) em.add(items[i].recno, s.ka.key(items[i]));
+      for (std::size_t i = 0; i < count; ++i) {
+        fetch_ahead(items, i, count, s.ka);
+        em.add(items[i].recno, s.ka.key(items[i]));
+      }
       return;
     }
     if (runs.size() + 1 > kMaxRuns) {
@@ -546,6 +572,7 @@ struct Build {
       }
       s.count = count;
       s.stored = g.count();
+      for (std::size_t id = 0; id < s.stored; ++id) s.spread.add(s.keys + id * kl, kl);
       standard_rest(s, em, pending);
       return;
     }
@@ -706,13 +733,24 @@ struct Build {
         return;
       }
     }
-    for (std::uint32_t i = 0; i < records; ++i)
-      items[i] = {key_prefix(type, ka.base + std::size_t(i) * reclen, kl), i + 1, i};
+    KeySpread spread;
+    for (std::uint32_t i = 0; i < records; ++i) {
+      const std::uint8_t* key = ka.base + std::size_t(i) * reclen;
+      if (type == kKeyCharacter) spread.add(key, kl);
+      items[i] = {key_prefix(type, key, kl), i + 1, i};
+    }
+    spread.narrow(ka);
+    if (ka.from > 0)
+      for (std::uint32_t i = 0; i < records; ++i)
+        items[i].prefix = key_prefix(type, ka.key(items[i]) + ka.from, static_cast<std::uint16_t>(kl - ka.from));
     auto t1 = std::chrono::steady_clock::now();
     report.collect_ms = ms_between(t0, t1);
     sort_items(items, records, ka, scratch);
     report.sort_ms = ms_between(t1, std::chrono::steady_clock::now());
-    for (std::uint32_t i = 0; i < records; ++i) em.add(items[i].recno, ka.key(items[i]));
+    for (std::uint32_t i = 0; i < records; ++i) {
+      fetch_ahead(items, i, records, ka);
+      em.add(items[i].recno, ka.key(items[i]));
+    }
   }
 };
 

@@ -18,7 +18,10 @@ struct PrefixLess {
 
 // Least-significant-digit radix sort on the 64-bit prefix, stable, so items
 // that arrive in record-number order stay in it among equal prefixes.  Digits
-// in which every item agrees are skipped.
+// in which every item agrees are skipped.  Digits of 11 bits keep the
+// scatter's write positions (one per bucket) within a core's cache.
+constexpr int kRadixBits = 11;
+constexpr std::size_t kRadixBuckets = std::size_t{1} << kRadixBits;
 void radix_by_prefix(SortItem* items, std::size_t n, SortItem* tmp) {
   std::uint64_t all_or = 0, all_and = ~0ull;
   for (std::size_t i = 0; i < n; ++i) {
@@ -28,18 +31,18 @@ void radix_by_prefix(SortItem* items, std::size_t n, SortItem* tmp) {
   std::uint64_t varying = all_or ^ all_and;
   SortItem* src = items;
   SortItem* dst = tmp;
-  for (int shift = 0; shift < 64; shift += 16) {
-    if (((varying >> shift) & 0xFFFF) == 0) continue;
-    static thread_local std::size_t count[65536];
-    std::memset(count, 0, sizeof count);
-    for (std::size_t i = 0; i < n; ++i) ++count[(src[i].prefix >> shift) & 0xFFFF];
+  for (int shift = 0; shift < 64; shift += kRadixBits) {
+    const std::uint64_t mask = kRadixBuckets - 1;
+    if (((varying >> shift) & mask) == 0) continue;
+    std::size_t count[kRadixBuckets] = {};
+    for (std::size_t i = 0; i < n; ++i) ++count[(src[i].prefix >> shift) & mask];
     std::size_t sum = 0;
-    for (std::size_t d = 0; d < 65536; ++d) {
+    for (std::size_t d = 0; d < kRadixBuckets; ++d) {
       std::size_t c = count[d];
       count[d] = sum;
       sum += c;
     }
-    for (std::size_t i = 0; i < n; ++i) dst[count[(src[i].prefix >> shift) & 0xFFFF]++] = src[i];
+    for (std::size_t i = 0; i < n; ++i) dst[count[(src[i].prefix >> shift) & mask]++] = src[i];
     std::swap(src, dst);
   }
   if (src != items) std::memcpy(items, src, n * sizeof(SortItem));
@@ -66,6 +69,10 @@ std::uint64_t key_word(const std::uint8_t* key, std::size_t off, std::size_t len
   return w << (8 * (off + 8 - length));
 }
 
+// How many items ahead key bytes are fetched when items are walked in an
+// order other than their keys' places.
+constexpr std::size_t kAhead = 12;
+
 // Groups of at least this many items take a radix pass, smaller ones are
 // sorted by comparison (a radix pass costs its count table every time).
 constexpr std::size_t kGroupRadixMin = 65536;
@@ -81,12 +88,14 @@ constexpr std::size_t kGroupRadixMin = 65536;
 void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::size_t off,
                    SortItem* scratch) {
   const std::uint64_t shared = items[0].prefix;
-  const std::size_t length = area.key_length;
+  const std::size_t length = area.to ? area.to : area.key_length;
   for (; off < length; off += 8) {
     bool ascending = true;
     bool equal = true;
     std::uint64_t last = items[0].prefix = key_word(area.key(items[0]), off, length);
     for (std::size_t i = 1; i < n; ++i) {
+      // The keys lie anywhere: fetch ahead.
+      if (i + kAhead < n) __builtin_prefetch(area.key(items[i + kAhead]) + off);
       const std::uint64_t w = key_word(area.key(items[i]), off, length);
       items[i].prefix = w;
       if (w != last) equal = false;
@@ -190,9 +199,29 @@ int compare_item_keys(const SortItem& a, const SortItem& b, const KeyArea& area)
   return std::memcmp(area.key(a) + 8, area.key(b) + 8, area.key_length - 8);
 }
 
+void KeySpread::narrow(KeyArea& area) const {
+  if (!have_ || area.key_type != kKeyCharacter) return;
+  const std::uint16_t length = area.key_length;
+  auto differs = [&](std::size_t p) {
+    if (p < std::size_t(length) / 8 * 8) return ((diff_[p / 8] >> (8 * (p % 8))) & 0xFF) != 0;
+    return tail_diff_[p % 8] != 0;
+  };
+  std::size_t from = 0, to = length;
+  while (from < to && !differs(from)) ++from;
+  while (to > from && !differs(to - 1)) --to;
+  if (from == to) {  // all keys equal: the record numbers decide
+    from = 0;
+    to = length < 8 ? length : 8;
+  }
+  area.from = static_cast<std::uint16_t>(from);
+  area.to = static_cast<std::uint16_t>(to);
+}
+
 void sort_items(SortItem* items, std::size_t n, const KeyArea& area, SortItem* scratch) {
   if (n < 2) return;
-  std::size_t rest = area.key_type == kKeyCharacter && area.key_length > 8 ? area.key_length - 8 : 0;
+  const std::size_t from = area.from;
+  const std::size_t to = area.to ? area.to : area.key_length;
+  std::size_t rest = area.key_type == kKeyCharacter && to > from + 8 ? to - from - 8 : 0;
   // First by (prefix, record number): a stable radix pass when a large batch
   // arrives in record-number order, else by comparison.  That settles
   // everything but equal prefixes, whose groups (each in record-number order
@@ -206,7 +235,7 @@ void sort_items(SortItem* items, std::size_t n, const KeyArea& area, SortItem* s
   while (i < n) {
     std::size_t j = i + 1;
     while (j < n && items[j].prefix == items[i].prefix) ++j;
-    if (j - i > 1) sort_by_words(items + i, j - i, area, 8, scratch);
+    if (j - i > 1) sort_by_words(items + i, j - i, area, from + 8, scratch);
     i = j;
   }
 }

@@ -11,6 +11,12 @@
 
 namespace zam {
 
+inline std::uint64_t load_word(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
 struct SortItem {
   std::uint64_t prefix;
   std::uint32_t recno;
@@ -22,7 +28,39 @@ struct KeyArea {
   std::size_t stride = 0;
   std::uint16_t key_length = 0;
   std::uint16_t key_type = 0;
+  // Character keys: the bytes outside [from, to) are the same in every key
+  // sorted (to 0: the key's end), so the sort looks only inside; the items'
+  // prefixes are then those of the bytes from `from` on.
+  std::uint16_t from = 0;
+  std::uint16_t to = 0;
   const std::uint8_t* key(const SortItem& it) const { return base + it.index * stride; }
+};
+
+// The bytes in which keys differ from a first one, gathered key by key, so
+// that a sort can leave out the leading and trailing bytes all keys share.
+class KeySpread {
+ public:
+  void reset() { have_ = false; }
+  void add(const std::uint8_t* key, std::uint16_t length) {
+    if (!have_) {
+      std::memcpy(first_, key, length);
+      std::memset(diff_, 0, sizeof diff_);
+      std::memset(tail_diff_, 0, sizeof tail_diff_);
+      have_ = true;
+      return;
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) diff_[i / 8] |= load_word(key + i) ^ load_word(first_ + i);
+    for (; i < length; ++i) tail_diff_[i % 8] |= static_cast<std::uint8_t>(key[i] ^ first_[i]);
+  }
+  // Narrows area.from / area.to to the bytes that differ.
+  void narrow(KeyArea& area) const;
+
+ private:
+  bool have_ = false;
+  std::uint8_t first_[128] = {};
+  std::uint64_t diff_[16] = {};
+  std::uint8_t tail_diff_[8] = {};
 };
 
 // Sorts ascending by (key, record number).  `scratch` (n items, or null)
@@ -47,11 +85,6 @@ struct Arrival {
 
 inline constexpr std::uint32_t kNoGroup = 0xFFFFFFFFu;
 
-inline std::uint64_t load_word(const std::uint8_t* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
 
 // Equality of two keys of `length` bytes, word by word.
 inline bool keys_equal(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) {
