@@ -90,11 +90,17 @@ void fetch_fields(FieldBinding* const* fields, std::size_t count) {
             continue;
         }
         if (f.flags & kFieldHeldByGet) continue;
-        // The conversion sees the field with a NUL after it.  It gets a copy,
-        // so the record (and the byte after it, which may lie past the end of
-        // a cache block) is never written by a fetch.
+        const char* field_bytes = rec.bytes + f.record_offset;
+        if (f.fetch_fn == fetch_char || f.fetch_fn == fetch_date) {
+            // These read their `width` bytes only: straight from the record.
+            f.fetch_fn(field_bytes, f.value_buffer, f.width);
+            continue;
+        }
+        // The other conversions see the field with a NUL after it.  They get
+        // a copy, so the record (and the byte after it, which may lie past
+        // the end of a cache block) is never written by a fetch.
         char text[256];
-        std::memcpy(text, rec.bytes + f.record_offset, f.width);
+        std::memcpy(text, field_bytes, f.width);
         text[f.width] = 0;
         f.fetch_fn(text, f.value_buffer, f.width);
         // A memo whose number the program now holds must be in the file
