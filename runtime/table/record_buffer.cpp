@@ -129,10 +129,15 @@ table_mem::Block block_directory(const char* p) {
 
 // Window block: the owning RecordBuffer's block (u32), then the records.
 constexpr std::size_t kAheadHead = 4;
-// 8 KB: smaller than an index page buffer, so taking back any other cache
-// block makes room (a request bigger than every movable block could only
-// get the reserve block, and none while that is locked).
-constexpr std::size_t kAheadBytes = 8192;
+// The window's block: as big as the pages of an index page buffer (whole
+// 4 KB pages of cache_paragraphs * 16 - 12 bytes; 12 KB by default) and so
+// smaller than an index buffer or a cache block: taking back any of them
+// makes room (a request bigger than every movable block could only get the
+// reserve block, and none while that is locked).
+std::size_t window_bytes() {
+    const std::size_t usable = settings.cache_paragraphs * std::size_t{16};
+    return usable > 12 ? (usable - 12) / 4096 * 4096 : 0;
+}
 // A read this many records past the last one counts as reading forwards.
 constexpr std::uint32_t kAheadGap = 64;
 
@@ -464,18 +469,22 @@ static void read_single(WorkArea& a, RecordBuffer* rb) {
     if (a.shared == 0 && rb->self != 0) {
         const std::uint32_t last = rb->last_read;
         rb->last_read = recno;
+        const std::size_t bytes = window_bytes();
         if (!window_holds(*rb, recno) && last != 0 && recno > last && recno - last <= kAheadGap &&
-            (kAheadBytes - kAheadHead) / rl >= 2) {
-            if (rb->ahead_block != 0) {
+            bytes > kAheadHead && (bytes - kAheadHead) / rl >= 2) {
+            table_mem::Block block = rb->ahead_block;
+            if (block != 0) {
+                // The window moves on in its own block.
                 write_window(a, *rb);
-                table_mem::free(rb->ahead_block);
                 forget_window(*rb);
+                table_mem::touch(block);
+            } else {
+                // The arena may take back other movable blocks to find room.
+                block = table_mem::alloc_movable(bytes, release_window);
+                rb = single(a);
+                std::memcpy(table_mem::address(block), &rb->self, 4);
             }
-            // The arena may take back other movable blocks to find room.
-            table_mem::Block block = table_mem::alloc_movable(kAheadBytes, release_window);
-            rb = single(a);
-            std::memcpy(table_mem::address(block), &rb->self, 4);
-            const std::uint32_t n = static_cast<std::uint32_t>((kAheadBytes - kAheadHead) / rl);
+            const std::uint32_t n = static_cast<std::uint32_t>((bytes - kAheadHead) / rl);
             load_records(a, recno, n, static_cast<char*>(table_mem::address(block)) + kAheadHead);
             rb->ahead_block = block;
             rb->ahead_first = recno;

@@ -189,7 +189,7 @@ TEST_F(BufferTest, ReadAheadWindowOnlyForForwardReadsAndNeverStale) {
         go_record(t, 5);
         EXPECT_EQ(value(), "R5");
         int reads = count->calls(DosCall::read);
-        go_record(t, 12);  // forwards: records 12..92 in one read
+        go_record(t, 12);  // forwards: records 12..133 in one read
         EXPECT_EQ(value(), "R12");
         EXPECT_EQ(count->calls(DosCall::read), reads + 1);
         std::strcpy(text.value, "NEU19");
@@ -258,13 +258,13 @@ TEST_F(BufferTest, ForwardDeletesGoOutOneWritePerWindowOnlyWhenExclusive) {
         go_record(t, 1);
         EXPECT_EQ(after_writes, 57) << "every flushed record reaches the index engine";
         if (exclusive) {
-            // Record 7, the first read, goes alone; then windows of 81
-            // records from 14, 98, 182, 266 and 350: four replaced so far,
-            // the last one still held.
-            EXPECT_EQ(count->calls(DosCall::write), 1 + 4);
+            // Record 7, the first read, goes alone; then windows of 122
+            // records from 14, 140, 266 and 392: three replaced so far, the
+            // last one still held.
+            EXPECT_EQ(count->calls(DosCall::write), 1 + 3);
             EXPECT_NE(read_file("T.DBF"), expected);
             EXPECT_EQ(flush_cache(t, 0), 1);
-            EXPECT_EQ(count->calls(DosCall::write), 1 + 5);
+            EXPECT_EQ(count->calls(DosCall::write), 1 + 4);
         } else {
             EXPECT_EQ(count->calls(DosCall::write), 57);
         }
@@ -355,8 +355,10 @@ TEST_F(BufferTest, ShortWriteOfTheWindowIs294) {
                 switch (out) {
                     case Out::flush_cache: flush_cache(t, 0); break;
                     case Out::replaced:
-                        go_record(t, 150);  // forwards past the window: a new one
-                        value();
+                        for (std::uint32_t r : {60u, 120u, 140u}) {  // the window (9..130) moves on
+                            go_record(t, r);
+                            value();
+                        }
                         break;
                     case Out::taken_back:
                         for (int i = 0; i < 40; ++i) alloc_movable(512, [](std::uint32_t) {});
