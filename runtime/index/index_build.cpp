@@ -55,7 +55,8 @@ constexpr std::size_t kMaxRuns = 50;
 constexpr std::size_t kMemoryMargin = 512 * 1024;
 constexpr std::size_t kSinkPages = 16;
 constexpr std::size_t kGroupBytes = 512 * 1024;
-constexpr std::size_t kRegatherMax = 1 << 17;  // arrivals copied aside when groups give up early
+constexpr std::size_t kRegatherMax = 1 << 17;
+constexpr std::size_t kPieceMin = 4096;  // items of a piece sorted with scratch  // arrivals copied aside when groups give up early
 
 // Sorted items refer to keys anywhere in memory: walking them, the keys a
 // few items on are fetched ahead so the waits overlap.
@@ -138,6 +139,7 @@ struct RunSource {
   const SortItem* items = nullptr;
   std::size_t item_count = 0, item_next = 0;
   const KeyArea* area = nullptr;
+  std::uint8_t* wide = nullptr;  // narrow keys: the whole key is put together here
   bool done = false;
 };
 
@@ -154,6 +156,24 @@ struct Build {
   std::uint32_t run_entry = 0;  // bytes of a run entry: recno + key
 
   std::uint8_t end_key[kMaxCharacterKey] = {};
+
+  // Narrow keys: only the first `width` bytes of each key are stored, the
+  // rest is `tail`'s, the same in every key of the batch.
+  std::uint8_t tail[kMaxDescriptorKey + 1] = {};
+  std::uint8_t wide_buf[kMaxDescriptorKey + 1] = {};
+  std::uint8_t wide_merge[kMaxDescriptorKey + 1] = {};
+  // The whole key of a stored one of `width` bytes (out holds the tail).
+  const std::uint8_t* widen(const std::uint8_t* stored, std::uint16_t width, std::uint8_t* out) const {
+    if (width >= kl) return stored;
+    std::memcpy(out, stored, width);
+    return out;
+  }
+  void set_tail(const std::uint8_t* key, std::uint16_t width) {
+    std::memcpy(tail, key, kl);
+    std::memcpy(wide_buf, key, kl);
+    std::memcpy(wide_merge, key, kl);
+    (void)width;
+  }
 
   ~Build() {
     for (RunSource& r : runs)
@@ -199,17 +219,6 @@ struct Build {
     runs.push_back(r);
     ++report.runs;
   }
-  void write_run(const SortItem* items, std::size_t n, const KeyArea& ka, std::uint8_t* out, std::size_t out_bytes) {
-    write_run_with(
-        [&](auto&& fn) {
-          for (std::size_t i = 0; i < n; ++i) {
-            fetch_ahead(items, i, n, ka);
-            fn(items[i].recno, ka.key(items[i]));
-          }
-        },
-        out, out_bytes);
-  }
-
   // Refills a run's buffer: open, seek, read whole entries, close, so only
   // one run file is open at any time.
   void refill(RunSource& r) {
@@ -247,6 +256,7 @@ struct Build {
       fetch_ahead(r.items, r.item_next, r.item_count, *r.area);
       recno = r.items[r.item_next].recno;
       key = r.area->key(r.items[r.item_next]);
+      if (r.wide) key = widen(key, r.area->key_length, r.wide);
       return true;
     }
     if (r.next >= r.have) {
@@ -408,6 +418,7 @@ struct Build {
     std::size_t stored = 0;  // keys in the key area (fewer than items while equal keys share one)
     KeyArea ka;
     KeySpread spread;        // where the batch's keys differ
+    std::uint16_t width = 0; // key bytes stored (the key length unless narrow)
   };
   Batch standard_layout(std::size_t capacity, std::size_t merge_reserve) {
     Batch s;
@@ -419,33 +430,113 @@ struct Build {
     s.capacity = capacity;
     s.merge_reserve = merge_reserve;
     s.ka = KeyArea{s.keys, kl, kl, type};
+    s.width = kl;
     return s;
   }
-  void sort_batch(Batch& s) {
-    auto ts = std::chrono::steady_clock::now();
+  // Narrow keys of `width` bytes, no radix scratch (the sort works in
+  // place): [items][keys][merge buffers].
+  Batch narrow_layout(std::uint16_t width, std::size_t merge_reserve) {
+    Batch s;
+    std::size_t capacity = (mem_size - merge_reserve) / (sizeof(SortItem) + width);
+    s.items = reinterpret_cast<SortItem*>(mem);
+    s.scratch = nullptr;
+    s.keys = mem + capacity * sizeof(SortItem);
+    s.merge_mem = s.keys + capacity * width;
+    s.capacity = capacity;
+    s.merge_reserve = merge_reserve;
+    s.ka = KeyArea{s.keys, width, width, type};
+    s.width = width;
+    return s;
+  }
+  void write_batch_run(Batch& s) {
+    const std::uint16_t w = s.width;
+    write_run_with(
+        [&](auto&& fn) {
+          for (std::size_t i = 0; i < s.count; ++i) {
+            fetch_ahead(s.items, i, s.count, s.ka);
+            fn(s.items[i].recno, widen(s.ka.key(s.items[i]), w, wide_buf));
+          }
+        },
+        s.merge_mem, s.merge_reserve);
+  }
+  // Narrows the batch's sort to the bytes its keys differ in (the items'
+  // prefixes follow).
+  void prepare_sort(Batch& s) {
     s.spread.narrow(s.ka);
     if (s.ka.from > 0)
       for (std::size_t i = 0; i < s.count; ++i)
-        s.items[i].prefix = key_prefix(type, s.ka.key(s.items[i]) + s.ka.from, static_cast<std::uint16_t>(kl - s.ka.from));
+        s.items[i].prefix =
+            key_prefix(type, s.ka.key(s.items[i]) + s.ka.from, static_cast<std::uint16_t>(s.width - s.ka.from));
+  }
+  void sort_batch(Batch& s) {
+    auto ts = std::chrono::steady_clock::now();
+    prepare_sort(s);
     sort_items(s.items, s.count, s.ka, s.scratch);
     report.sort_ms += ms_between(ts, std::chrono::steady_clock::now());
   }
+
   void store(Batch& s, const NextKey& k) {
+    std::uint8_t tmp[kMaxDescriptorKey + 1];
+    const std::uint8_t* key = full_key(k, tmp);
+    if (s.width < kl && std::memcmp(key + s.width, tail + s.width, kl - s.width) != 0) {
+      // A key longer than the narrow ones: what is held becomes a run, and
+      // the keys go on whole.
+      if (s.count) {
+        sort_batch(s);
+        write_batch_run(s);
+      }
+      std::size_t reserve = s.merge_reserve;
+      s = narrow_layout(kl, reserve);
+    }
     if (s.count == s.capacity) {
       sort_batch(s);
       // The keys are copied out of the batch: the merge area is the buffer.
-      write_run(s.items, s.count, s.ka, s.merge_mem, s.merge_reserve);
+      write_batch_run(s);
       s.count = s.stored = 0;
       s.spread.reset();
       s.ka.from = s.ka.to = 0;
     }
-    std::uint8_t* dst = s.keys + s.stored * kl;
-    std::uint16_t len = k.length < kl ? k.length : kl;
-    std::memcpy(dst, k.key, len);
-    if (len < kl) std::memset(dst + len, 0, kl - len);
-    if (type == kKeyCharacter) s.spread.add(dst, kl);
-    s.items[s.count++] = {key_prefix(type, dst, kl), k.recno, static_cast<std::uint32_t>(s.stored++)};
+    std::uint8_t* dst = s.keys + s.stored * s.width;
+    std::memcpy(dst, key, s.width);
+    if (type == kKeyCharacter) s.spread.add(dst, s.width);
+    s.items[s.count++] = {key_prefix(type, dst, s.width), k.recno, static_cast<std::uint32_t>(s.stored++)};
   }
+  // A batch without radix scratch: the room behind its keys takes a few
+  // pieces' scratch in turn; the sorted pieces are merged as the tree is
+  // written (in place the sort would wait on memory at every exchange).
+  bool sort_in_pieces(Batch& s, Emitter& em) {
+    std::uint8_t* used_end = s.keys + s.stored * s.width;
+    std::size_t at = static_cast<std::size_t>(used_end - mem);
+    at = (at + alignof(SortItem) - 1) / alignof(SortItem) * alignof(SortItem);
+    if (at >= mem_size) return false;
+    std::size_t piece = (mem_size - at) / sizeof(SortItem);
+    if (piece < kPieceMin) return false;
+    auto* scratch = reinterpret_cast<SortItem*>(mem + at);
+    auto ts = std::chrono::steady_clock::now();
+    prepare_sort(s);
+    std::size_t pieces = (s.count + piece - 1) / piece;
+    piece = (s.count + pieces - 1) / pieces;  // even pieces
+    std::vector<std::vector<std::uint8_t>> wide(pieces);
+    std::vector<std::size_t> src;
+    for (std::size_t p = 0; p < pieces; ++p) {
+      std::size_t b = p * piece, n = std::min(piece, s.count - b);
+      sort_items(s.items + b, n, s.ka, scratch);
+      RunSource r;
+      r.items = s.items + b;
+      r.item_count = n;
+      r.area = &s.ka;
+      if (s.width < kl) {
+        wide[p].assign(tail, tail + kl);
+        r.wide = wide[p].data();
+      }
+      src.push_back(runs.size());
+      runs.push_back(r);
+    }
+    report.sort_ms += ms_between(ts, std::chrono::steady_clock::now());
+    merge(src, [&](std::uint32_t r, const std::uint8_t* key) { em.add(r, key); });
+    return true;
+  }
+
   // The rest of next_key's keys into batches, then the last batch sorted and
   // merged with the run files (if any) into the tree.
   void standard_rest(Batch& s, Emitter& em, Pending& pending) {
@@ -457,18 +548,19 @@ struct Build {
       store(s, k);
     }
     report.collect_ms = ms_between(t_collect, std::chrono::steady_clock::now()) - report.sort_ms;
+    if (runs.empty() && !s.scratch && s.count >= 2 * kPieceMin && sort_in_pieces(s, em)) return;
     sort_batch(s);
     SortItem* items = s.items;
     std::size_t count = s.count;
     if (runs.empty()) {
       for (std::size_t i = 0; i < count; ++i) {
         fetch_ahead(items, i, count, s.ka);
-        em.add(items[i].recno, s.ka.key(items[i]));
+        em.add(items[i].recno, widen(s.ka.key(items[i]), s.width, wide_buf));
       }
       return;
     }
     if (runs.size() + 1 > kMaxRuns) {
-      write_run(items, count, s.ka, s.merge_mem, s.merge_reserve);
+      write_batch_run(s);
       merge_passes();
       std::vector<std::size_t> src;
       for (std::size_t i = 0; i < runs.size(); ++i) src.push_back(i);
@@ -480,6 +572,7 @@ struct Build {
     mr.items = items;
     mr.item_count = count;
     mr.area = &s.ka;
+    if (s.width < kl) mr.wide = wide_merge;
     runs.push_back(mr);
     std::vector<std::size_t> src;
     for (std::size_t i = 0; i < runs.size(); ++i) src.push_back(i);
@@ -639,7 +732,21 @@ struct Build {
       // into the standard layout as if they had come one by one.
       std::vector<Arrival> got(arrivals, arrivals + count);
       std::vector<std::uint8_t> keys(dkeys, dkeys + std::size_t(g.count()) * kl);
+      // Blank-padded texts end alike: where the keys seen so far all end
+      // the same, only their differing front is stored (a later key that
+      // differs there is taken whole).
+      KeySpread spread;
+      for (std::uint32_t id = 0; id < g.count(); ++id) spread.add(keys.data() + std::size_t(id) * kl, kl);
+      if (pending.have) spread.add(full_key(pending.k, wide_buf), kl);
+      KeyArea probe{nullptr, 0, kl, type};
+      spread.narrow(probe);
+      std::uint16_t width = probe.to ? probe.to : kl;
       Batch s = standard_layout(batch, merge_reserve);
+      if (width + 8u <= kl) {
+        set_tail(keys.data(), width);
+        // Merge buffers matter less than fitting every key in one batch.
+        s = narrow_layout(width, merge_reserve / 2);
+      }
       for (const Arrival& a : got) {
         NextKey k;
         k.end = false;

@@ -48,6 +48,60 @@ void radix_by_prefix(SortItem* items, std::size_t n, SortItem* tmp) {
   if (src != items) std::memcpy(items, src, n * sizeof(SortItem));
 }
 
+// In-place most-significant-digit radix sort by (prefix, record number), a
+// byte of the prefix at a time, for batches that have no scratch memory.
+// Small buckets, and items whose prefixes are all equal, are sorted by
+// comparison, which takes the record numbers into account.
+void msd_by_prefix(SortItem* a, std::size_t n, int byte) {
+  for (;;) {
+    if (n <= 32) {
+      for (std::size_t i = 1; i < n; ++i) {
+        const SortItem v = a[i];
+        std::size_t j = i;
+        for (; j > 0 && PrefixLess{}(v, a[j - 1]); --j) a[j] = a[j - 1];
+        a[j] = v;
+      }
+      return;
+    }
+    if (byte < 0) {
+      std::sort(a, a + n, PrefixLess{});
+      return;
+    }
+    const int shift = 8 * byte;
+    auto digit = [shift](const SortItem& v) { return static_cast<std::size_t>((v.prefix >> shift) & 0xFF); };
+    std::size_t count[256] = {};
+    for (std::size_t i = 0; i < n; ++i) ++count[digit(a[i])];
+    if (count[digit(a[0])] == n) {
+      --byte;
+      continue;
+    }
+    std::size_t head[256], end[256];
+    std::size_t sum = 0;
+    for (std::size_t d = 0; d < 256; ++d) {
+      head[d] = sum;
+      sum += count[d];
+      end[d] = sum;
+    }
+    for (std::size_t d = 0; d < 256; ++d) {
+      while (head[d] < end[d]) {
+        SortItem v = a[head[d]];
+        std::size_t k = digit(v);
+        while (k != d) {
+          std::swap(v, a[head[k]++]);
+          k = digit(v);
+        }
+        a[head[d]++] = v;
+      }
+    }
+    std::size_t start = 0;
+    for (std::size_t d = 0; d < 256; ++d) {
+      if (count[d] > 1) msd_by_prefix(a + start, count[d], byte - 1);
+      start += count[d];
+    }
+    return;
+  }
+}
+
 bool in_recno_order(const SortItem* items, std::size_t n) {
   for (std::size_t i = 1; i < n; ++i)
     if (items[i - 1].recno > items[i].recno) return false;
@@ -76,6 +130,9 @@ constexpr std::size_t kAhead = 12;
 // Groups of at least this many items take a radix pass, smaller ones are
 // sorted by comparison (a radix pass costs its count table every time).
 constexpr std::size_t kGroupRadixMin = 65536;
+// Groups of at least this many items (and too few, or no scratch, for the
+// radix pass) are sorted in place a byte at a time.
+constexpr std::size_t kGroupMsdMin = 384;
 
 // The n items share their key bytes before `off` and all carry the same
 // prefix; they are in record-number order.  Sorts them by the key bytes from
@@ -108,6 +165,8 @@ void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::siz
     if (!ascending) {
       if (n >= kGroupRadixMin && scratch)
         radix_by_prefix(items, n, scratch);
+      else if (n >= kGroupMsdMin)
+        msd_by_prefix(items, n, 7);
       else
         std::sort(items, items + n, PrefixLess{});
     }
@@ -228,6 +287,8 @@ void sort_items(SortItem* items, std::size_t n, const KeyArea& area, SortItem* s
   // now) are then sorted by their remaining key bytes.
   if (n >= 4096 && scratch && in_recno_order(items, n))
     radix_by_prefix(items, n, scratch);
+  else if (n >= 4096)
+    msd_by_prefix(items, n, 7);
   else
     std::sort(items, items + n, PrefixLess{});
   if (!rest) return;
