@@ -10,10 +10,16 @@
 namespace zam::memo_dos {
 
 std::uint16_t open(const char* name, std::uint8_t mode) {
-    return gate_call_raising().open(name, mode).value;
+    const std::uint16_t handle = gate_call_raising().open(name, mode).value;
+    memo_handle_opened(handle);
+    return handle;
 }
 
-std::uint16_t create(const char* name) { return gate_call_raising().create(name, 0).value; }
+std::uint16_t create(const char* name) {
+    const std::uint16_t handle = gate_call_raising().create(name, 0).value;
+    memo_handle_opened(handle);
+    return handle;
+}
 
 std::uint32_t read(std::uint16_t handle, void* buffer, std::uint32_t count) {
     return gate_call_raising().read(handle, buffer, count).value;

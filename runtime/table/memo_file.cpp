@@ -235,6 +235,13 @@ void memo_file_flush(WorkArea& area) {
     if (area.memo_handle != 0) memo_write_out(area.memo_handle);
 }
 
+void memo_handle_opened(std::uint16_t handle) {
+    WriteBehind* w = find_write_behind(handle);
+    if (w == nullptr) return;
+    *w = WriteBehind{};
+    --write_behind_used;
+}
+
 void memo_forget(std::uint16_t handle) {
     WriteBehind* w = find_write_behind(handle);
     if (w == nullptr) return;

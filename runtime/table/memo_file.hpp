@@ -120,6 +120,11 @@ void memo_file_flush(WorkArea& area);
 // Drops the write-behind state of `handle` and frees its buffer, without
 // writing anything (callers write out first): the handle is being closed.
 void memo_forget(std::uint16_t handle);
+// A handle just opened or created: a state still kept for its number
+// belongs to a file closed behind the engine's back (a test closing every
+// handle, say) and is dropped - its buffer is not freed, the arena it came
+// from may be gone - so no stale end or waiting bytes reach the new file.
+void memo_handle_opened(std::uint16_t handle);
 
 // Fills the table engine's memo seams: memo_open_hook := open_memo_file,
 // memo_close_hook := freeing the table's memo buffers (texts not closed with
