@@ -533,6 +533,7 @@ struct Build {
       runs.push_back(r);
     }
     report.sort_ms += ms_between(ts, std::chrono::steady_clock::now());
+    report.pieces = static_cast<std::uint32_t>(pieces);
     merge(src, [&](std::uint32_t r, const std::uint8_t* key) { em.add(r, key); });
     return true;
   }
@@ -742,10 +743,11 @@ struct Build {
       spread.narrow(probe);
       std::uint16_t width = probe.to ? probe.to : kl;
       Batch s = standard_layout(batch, merge_reserve);
-      if (width + 8u <= kl) {
+      if (4u * width <= 3u * kl) {  // a quarter saved at least
         set_tail(keys.data(), width);
         // Merge buffers matter less than fitting every key in one batch.
         s = narrow_layout(width, merge_reserve / 2);
+        report.key_bytes = width;
       }
       for (const Arrival& a : got) {
         NextKey k;

@@ -63,6 +63,8 @@ struct BuildReport {
   double collect_ms = 0;          // gathering keys (next_key / reading the table)
   double sort_ms = 0;             // sorting batches
   std::uint32_t groups = 0;       // distinct keys, when each was held once (0: not)
+  std::uint16_t key_bytes = 0;    // bytes stored of each key, when their common end was left out
+  std::uint32_t pieces = 0;       // pieces sorted apart and merged in memory
 };
 const BuildReport& last_build_report();
 

@@ -201,6 +201,52 @@ TEST_F(IndexBuild, EveryStrategyWritesTheSameFile) {
   EXPECT_GT(last_build_report().runs, 0u);
 }
 
+// The shapes memory gives a build of character keys when not all of them fit
+// whole: each distinct key held once; keys stored without their common
+// blank end (in one batch sorted in pieces, or in batches as run files);
+// a later key longer than the first ones taken whole.  Each writes the file
+// the plain sort gives, unique or not.
+TEST_F(IndexBuild, MemoryShapesWriteTheSameFile) {
+  auto names = [](std::size_t n, int distinct, std::size_t long_from) {
+    std::vector<Row> rows(n);
+    std::mt19937 rng(11);
+    for (std::size_t i = 0; i < n; ++i) {
+      int v = static_cast<int>(rng() % distinct);
+      rows[i].name = (i >= long_from ? "ZQXWVUTS" : "N") + std::to_string(v);
+    }
+    return rows;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    std::uint32_t cap;
+    bool groups, narrow, runs;
+    std::uint32_t pieces;  // at least
+  } cases[] = {
+      {"few distinct keys, each held once", names(20000, 300, SIZE_MAX), 300000, true, false, false, 0},
+      {"narrow keys in pieces", names(20000, 8000, SIZE_MAX), 600000, false, true, false, 2},
+      {"narrow keys in run files", names(20000, 8000, SIZE_MAX), 300000, false, true, true, 0},
+      {"a longer key later", names(20000, 8000, 15000), 600000, false, true, true, 0},
+  };
+  for (Case& c : cases) {
+    write_test_table(c.rows);
+    use_table(t_.def);
+    for (int unique = 0; unique <= 1; ++unique) {
+      index_build_memory_cap(c.cap);
+      index_on(static_cast<std::int16_t>(unique), t_.by_name, t_.def);
+      const BuildReport r = last_build_report();
+      EXPECT_TRUE(file_bytes("name.zix") == expected_file(name_model(c.rows, 11), 11, unique == 1))
+          << c.what << ", unique " << unique;
+      EXPECT_EQ(r.groups != 0, c.groups) << c.what << ": groups " << r.groups << " key bytes " << r.key_bytes
+                                         << " runs " << r.runs << " pieces " << r.pieces;
+      EXPECT_EQ(r.key_bytes != 0, c.narrow) << c.what;
+      EXPECT_EQ(r.runs != 0, c.runs) << c.what;
+      EXPECT_GE(r.pieces, c.pieces) << c.what;
+    }
+    close_table(t_.def);
+  }
+}
+
 TEST_F(IndexBuild, NumericKeysInNumericOrder) {
   write_test_table({{"", "", 5}, {"", "", -3}, {"", "", 100000}, {"", "", -70000}, {"", "", 0}});
   use_table(t_.def);
