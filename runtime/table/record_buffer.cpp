@@ -227,9 +227,11 @@ void release_window(table_mem::Block block) {
     forget_window(*rb);
 }
 
-// Frees the window after writing its changed span.
+// Frees the window after writing its changed span (the note goes with it
+// whatever the write did).
 void free_window(WorkArea& a, RecordBuffer& rb) {
     write_window(a, rb);
+    clear_changed(a, rb);
     if (rb.ahead_block != 0) table_mem::free(rb.ahead_block);
     forget_window(rb);
     rb.last_read = 0;
