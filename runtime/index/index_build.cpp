@@ -516,25 +516,44 @@ struct Build {
     prepare_sort(s);
     std::size_t pieces = (s.count + piece - 1) / piece;
     piece = (s.count + pieces - 1) / pieces;  // even pieces
-    std::vector<std::vector<std::uint8_t>> wide(pieces);
-    std::vector<std::size_t> src;
+    struct Piece {
+      const SortItem* at;
+      const SortItem* end;
+    };
+    std::vector<Piece> ps;
     for (std::size_t p = 0; p < pieces; ++p) {
       std::size_t b = p * piece, n = std::min(piece, s.count - b);
       sort_items(s.items + b, n, s.ka, scratch);
-      RunSource r;
-      r.items = s.items + b;
-      r.item_count = n;
-      r.area = &s.ka;
-      if (s.width < kl) {
-        wide[p].assign(tail, tail + kl);
-        r.wide = wide[p].data();
-      }
-      src.push_back(runs.size());
-      runs.push_back(r);
+      ps.push_back({s.items + b, s.items + b + n});
     }
     report.sort_ms += ms_between(ts, std::chrono::steady_clock::now());
     report.pieces = static_cast<std::uint32_t>(pieces);
-    merge(src, [&](std::uint32_t r, const std::uint8_t* key) { em.add(r, key); });
+    // The pieces' items carry the prefixes of one batch, and its keys agree
+    // outside [from, to): (prefix, those bytes, record number) orders them.
+    const KeyArea& ka = s.ka;
+    const std::size_t from = ka.from, to = ka.to ? ka.to : s.width;
+    const std::size_t rest_at = from + 8, rest = to > rest_at ? to - rest_at : 0;
+    auto less = [&](const SortItem& x, const SortItem& y) {
+      if (x.prefix != y.prefix) return x.prefix < y.prefix;
+      if (rest) {
+        int c = std::memcmp(ka.key(x) + rest_at, ka.key(y) + rest_at, rest);
+        if (c) return c < 0;
+      }
+      return x.recno < y.recno;
+    };
+    for (;;) {
+      Piece* best = nullptr;
+      for (Piece& p : ps)
+        if (p.at != p.end && (!best || less(*p.at, *best->at))) best = &p;
+      if (!best) break;
+      const SortItem& it = *best->at++;
+      if (best->end - best->at > static_cast<std::ptrdiff_t>(kAhead)) {
+        const std::uint8_t* k = ka.key(best->at[kAhead]);
+        __builtin_prefetch(k);
+        __builtin_prefetch(k + ka.key_length - 1);
+      }
+      em.add(it.recno, widen(ka.key(it), s.width, wide_buf));
+    }
     return true;
   }
 
