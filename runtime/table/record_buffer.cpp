@@ -224,6 +224,9 @@ void release_window(table_mem::Block block) {
     auto* rb = static_cast<RecordBuffer*>(table_mem::address(owner));
     if (rb->ahead_block != block) return;
     write_window(*rb->work_area, *rb);
+    // The span belongs to this window: it goes with it (a failed write has
+    // raised 294 by now; only while an error report runs does it return).
+    clear_changed(*rb->work_area, *rb);
     forget_window(*rb);
 }
 
@@ -476,8 +479,14 @@ static void read_single(WorkArea& a, RecordBuffer* rb) {
             bytes > kAheadHead && (bytes - kAheadHead) / rl >= 2) {
             table_mem::Block block = rb->ahead_block;
             if (block != 0) {
-                // The window moves on in its own block.
+                // The window moves on in its own block, once its changes
+                // are out (a failed write that returned, while an error
+                // report runs, keeps the window and its span as they are).
                 write_window(a, *rb);
+                if (rb->changed_first != 0) {
+                    load_records(a, recno, 1, rb->record);
+                    return;
+                }
                 forget_window(*rb);
                 table_mem::touch(block);
             } else {
