@@ -6,8 +6,10 @@
 //   free_by_address_ / free_by_size_   every free block
 //   fixed_                             every fixed block (the reserve too)
 //   movable_                           every movable block with stamp and size
-//   unlocked_                          movable blocks with lock count 0, one
-//                                      list per size, least recently used first
+//   by_size_                           movable blocks, one list per size, least
+//                                      recently used first; locked ones stay in
+//                                      place and the victim search passes them
+//                                      (so lock and unlock cost no relinking)
 // Every change of a block's state goes through make_block / free_and_merge /
 // split_*, which keep headers and indexes in step.  A runtime error is only
 // raised before anything is changed, so the arena is consistent whenever a
@@ -138,7 +140,49 @@ bool Arena::check_block(std::uint32_t at, Header& h) {
     return true;
 }
 
-bool Arena::known_block(std::uint32_t header) const { return fixed_.count(header) || movable_.count(header); }
+bool Arena::known_block(std::uint32_t header) const {
+    return movable_at_.find(header) != nullptr || fixed_.count(header);
+}
+
+void Arena::MovableTable::insert(std::uint32_t key, MovableInfo* value) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+        Slot& s = slots_[i];
+        if (s.value && s.key != key) continue;
+        if (!s.value) ++count_;
+        s = Slot{key, value};
+        return;
+    }
+}
+
+void Arena::MovableTable::erase(std::uint32_t key) {
+    if (slots_.empty()) return;
+    std::size_t hole = home(key);
+    while (slots_[hole].value && slots_[hole].key != key) hole = (hole + 1) & mask_;
+    if (!slots_[hole].value) return;
+    // Shift back every later entry of the probe run that may fill the hole.
+    for (std::size_t j = (hole + 1) & mask_; slots_[j].value; j = (j + 1) & mask_) {
+        const std::size_t h = home(slots_[j].key);
+        const bool stays = hole <= j ? (hole < h && h <= j) : (hole < h || h <= j);
+        if (stays) continue;
+        slots_[hole] = slots_[j];
+        hole = j;
+    }
+    slots_[hole] = Slot{};
+    --count_;
+}
+
+void Arena::MovableTable::grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const std::size_t size = old.empty() ? 64 : old.size() * 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+    shift_ = 32;
+    for (std::size_t n = size; n > 1; n >>= 1) --shift_;
+    count_ = 0;
+    for (const Slot& s : old)
+        if (s.value) insert(s.key, s.value);
+}
 
 void Arena::index_free(std::uint32_t at, std::uint32_t size) {
     free_by_address_[at] = size;
@@ -158,10 +202,10 @@ std::uint64_t Arena::next_use() {
     return t;
 }
 
-// Puts an unlocked block into its size's list by time: a fresh stamp goes
-// to the tail at once; an unlocked block with an old stamp walks back.
-void Arena::link_unlocked(MovableInfo& m) {
-    SizeList& l = unlocked_[m.size];
+// Puts a block into its size's list by time: a fresh stamp goes to the tail
+// at once; a block with an old stamp walks back.
+void Arena::link_by_time(MovableInfo& m) {
+    SizeList& l = by_size_[m.size];
     m.list = &l;
     MovableInfo* after = l.tail;
     while (after && after->time > m.time) after = after->prev;
@@ -177,7 +221,7 @@ void Arena::link_unlocked(MovableInfo& m) {
         l.head = &m;
 }
 
-void Arena::unlink_unlocked(MovableInfo& m) {
+void Arena::unlink_by_time(MovableInfo& m) {
     SizeList& l = *m.list;
     if (m.prev)
         m.prev->next = m.next;
@@ -189,44 +233,52 @@ void Arena::unlink_unlocked(MovableInfo& m) {
         l.tail = m.prev;
     m.prev = m.next = nullptr;
     m.list = nullptr;
-    if (!l.head) unlocked_.erase(m.size);
+    if (!l.head) by_size_.erase(m.size);
 }
 
 void Arena::index_movable(std::uint32_t at, std::uint32_t size, std::uint64_t time) {
     MovableInfo& m = movable_[at];
     m = MovableInfo{static_cast<std::uint16_t>(time), size, true, at, time};
-    link_unlocked(m);
+    movable_at_.insert(at, &m);
+    link_by_time(m);
 }
 
 void Arena::unindex_movable(std::uint32_t at) {
     auto it = movable_.find(at);
     if (it == movable_.end()) return;
-    if (it->second.unlocked) unlink_unlocked(it->second);
+    unlink_by_time(it->second);
+    movable_at_.erase(at);
     movable_.erase(it);
 }
 
 void Arena::restamp(std::uint32_t at, std::uint64_t time) {
-    auto it = movable_.find(at);
-    if (it == movable_.end()) return;
-    MovableInfo& m = it->second;
-    m.stamp = static_cast<std::uint16_t>(time);
-    m.time = time;
-    if (m.unlocked && m.list->tail != &m) {
-        unlink_unlocked(m);
-        link_unlocked(m);
-    }
+    if (MovableInfo* found = find_movable(at)) restamp(*found, time);
 }
 
-void Arena::set_unlocked(std::uint32_t at, bool unlocked) {
-    auto it = movable_.find(at);
-    if (it == movable_.end() || it->second.unlocked == unlocked) return;
-    MovableInfo& m = it->second;
-    m.unlocked = unlocked;
-    if (unlocked)
-        link_unlocked(m);
+void Arena::restamp(MovableInfo& m, std::uint64_t time) {
+    m.stamp = static_cast<std::uint16_t>(time);
+    m.time = time;
+    if (m.list->tail == &m) return;
+    SizeList& l = *m.list;
+    if (l.tail->time > time) {
+        unlink_by_time(m);
+        link_by_time(m);
+        return;
+    }
+    // The newest stamp: straight to the tail (m is not the tail, so it has a
+    // next block and the list stays non-empty).
+    if (m.prev)
+        m.prev->next = m.next;
     else
-        unlink_unlocked(m);
+        l.head = m.next;
+    m.next->prev = m.prev;
+    m.prev = l.tail;
+    m.next = nullptr;
+    l.tail->next = &m;
+    l.tail = &m;
 }
+
+void Arena::set_unlocked(MovableInfo& m, bool unlocked) { m.unlocked = unlocked; }
 
 // The free block of at least n paragraphs with the lowest address at or
 // above `boundary`; top_ when none.  One look per distinct size.
@@ -263,15 +315,18 @@ std::uint32_t Arena::best_fit_below(std::uint32_t limit, std::uint32_t n) const 
 std::uint32_t Arena::oldest_victim(std::uint32_t n) const {
     std::uint32_t victim = top_;
     std::uint16_t victim_age = 0;
-    for (auto it = unlocked_.lower_bound(n); it != unlocked_.end(); ++it) {
-        const MovableInfo* head = it->second.head;
-        const MovableInfo* best = head;
-        std::uint16_t best_age = static_cast<std::uint16_t>(use_counter_ - head->stamp);
-        if (use_clock_ - head->time < 0x10000) {
-            for (const MovableInfo* p = head->next; p && p->time == head->time; p = p->next)
-                if (p->at > best->at) best = p;
+    for (auto it = by_size_.lower_bound(n); it != by_size_.end(); ++it) {
+        const MovableInfo* first = it->second.head;
+        while (first && !first->unlocked) first = first->next;
+        if (!first) continue;
+        const MovableInfo* best = first;
+        std::uint16_t best_age = static_cast<std::uint16_t>(use_counter_ - first->stamp);
+        if (use_clock_ - first->time < 0x10000) {
+            for (const MovableInfo* p = first->next; p && p->time == first->time; p = p->next)
+                if (p->unlocked && p->at > best->at) best = p;
         } else {
-            for (const MovableInfo* p = head->next; p; p = p->next) {
+            for (const MovableInfo* p = first->next; p; p = p->next) {
+                if (!p->unlocked) continue;
                 const std::uint16_t age = static_cast<std::uint16_t>(use_counter_ - p->stamp);
                 if (age > best_age || (age == best_age && p->at > best->at)) {
                     best = p;
@@ -347,7 +402,7 @@ std::uint32_t Arena::free_and_merge(std::uint32_t at) {
 std::uint32_t Arena::take_back(std::uint32_t at) {
     Header h = read_header(at);
     if (ReleaseRoutine r = routine_at(h.release)) r(at + 1);
-    if (!movable_.count(at)) {
+    if (!find_movable(at)) {
         // The owner freed the block itself from its release routine (which
         // it should not): it is free already, inside this free block.
         auto it = free_by_address_.upper_bound(at);
@@ -500,7 +555,7 @@ std::uint32_t Arena::discard_all_movable() {
     std::vector<std::uint32_t> victims;
     for (auto it = movable_.lower_bound(b); it != movable_.end(); ++it) victims.push_back(it->first);
     for (std::uint32_t at : victims) {
-        if (!movable_.count(at)) continue;
+        if (!find_movable(at)) continue;
         Header h;
         if (!check_block(at, h)) return 0;
         if (h.locks == 0) take_back(at);
@@ -539,44 +594,54 @@ void Arena::free(std::uint32_t segment) {
     free_and_merge(at);
 }
 
-ArenaGrant Arena::touch(std::uint32_t segment) {
-    if (segment == 0 || segment > top_ || !known_block(segment - 1) || !marker_ok(segment - 1)) {
+// The block whose data segment is `segment` for touch, lock and unlock: its
+// movable record (null for a fixed block); false after 274 when `segment`
+// names no block.
+bool Arena::block_for_use(std::uint32_t segment, MovableInfo*& m) {
+    m = nullptr;
+    if (segment == 0 || segment > top_) {
         arena_error(error_not_a_block);
-        return {};
+        return false;
     }
     const std::uint32_t at = segment - 1;
-    Header h = read_header(at);
+    m = find_movable(at);
+    if ((!m && !fixed_.count(at)) || !marker_ok(at)) {
+        m = nullptr;
+        arena_error(error_not_a_block);
+        return false;
+    }
+    return true;
+}
+
+ArenaGrant Arena::touch(std::uint32_t segment) {
+    MovableInfo* m = nullptr;
+    if (!block_for_use(segment, m)) return {};
+    const std::uint32_t at = segment - 1;
     next_use();
-    restamp(at, use_clock_);
-    h.stamp = use_counter_;
-    write_header(at, h);
-    return grant(at);
+    if (m) restamp(*m, use_clock_);
+    unsigned char* p = base_ + std::size_t(at) * paragraph_bytes;
+    put16(p + 12, use_counter_);
+    return ArenaGrant{segment, pointer(segment), get32(p + 2) - 1};
 }
 
 void Arena::lock(std::uint32_t segment) {
-    if (segment == 0 || segment > top_ || !known_block(segment - 1) || !marker_ok(segment - 1)) {
-        arena_error(error_not_a_block);
-        return;
-    }
-    const std::uint32_t at = segment - 1;
-    Header h = read_header(at);
-    if (h.locks == 0xFFFF) return;
-    ++h.locks;
-    write_header(at, h);
-    set_unlocked(at, false);
+    MovableInfo* m = nullptr;
+    if (!block_for_use(segment, m)) return;
+    unsigned char* p = base_ + std::size_t(segment - 1) * paragraph_bytes;
+    const std::uint16_t locks = get16(p + 14);
+    if (locks == 0xFFFF) return;
+    put16(p + 14, static_cast<std::uint16_t>(locks + 1));
+    if (m) set_unlocked(*m, false);
 }
 
 void Arena::unlock(std::uint32_t segment) {
-    if (segment == 0 || segment > top_ || !known_block(segment - 1) || !marker_ok(segment - 1)) {
-        arena_error(error_not_a_block);
-        return;
-    }
-    const std::uint32_t at = segment - 1;
-    Header h = read_header(at);
-    if (h.locks == 0) return;
-    --h.locks;
-    write_header(at, h);
-    if (h.locks == 0) set_unlocked(at, true);
+    MovableInfo* m = nullptr;
+    if (!block_for_use(segment, m)) return;
+    unsigned char* p = base_ + std::size_t(segment - 1) * paragraph_bytes;
+    const std::uint16_t locks = get16(p + 14);
+    if (locks == 0) return;
+    put16(p + 14, static_cast<std::uint16_t>(locks - 1));
+    if (locks == 1 && m) set_unlocked(*m, true);
 }
 
 std::uint32_t Arena::segment_of(const void* data) const {

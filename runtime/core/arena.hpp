@@ -52,7 +52,9 @@
 // Speed: free, fixed and movable blocks are indexed (by size, address and
 // age), so an allocation never walks the whole block chain: a search costs
 // the logarithm of the block count times the number of distinct block sizes
-// (a handful: record cache blocks, index pages, ...).  Only the take-back
+// (a handful: record cache blocks, index pages, ...); a touch costs a hash
+// lookup and a list relink, a lock or unlock a hash lookup (the victim search
+// passes over locked blocks, which are few).  Only the take-back
 // walk of a fixed request over movable blocks visits blocks one by one, and
 // each visited block is taken back.
 #include <cstddef>
@@ -185,7 +187,10 @@ private:
     void index_movable(std::uint32_t at, std::uint32_t size, std::uint64_t time);
     void unindex_movable(std::uint32_t at);
     void restamp(std::uint32_t at, std::uint64_t time);
-    void set_unlocked(std::uint32_t at, bool unlocked);
+    struct MovableInfo;
+    void restamp(MovableInfo& m, std::uint64_t time);
+    void set_unlocked(MovableInfo& m, bool unlocked);
+    bool block_for_use(std::uint32_t segment, MovableInfo*& m);
     std::uint32_t first_fit_above(std::uint32_t boundary, std::uint32_t n) const;
     std::uint32_t best_fit_below(std::uint32_t limit, std::uint32_t n) const;
     std::uint32_t oldest_victim(std::uint32_t n) const;
@@ -214,23 +219,56 @@ private:
         bool unlocked;
         std::uint32_t at;             // header
         std::uint64_t time;           // the stamp without wrap-around
-        MovableInfo* prev = nullptr;  // in its size's list while unlocked
+        MovableInfo* prev = nullptr;  // in its size's list
         MovableInfo* next = nullptr;
         SizeList* list = nullptr;
     };
-    // Unlocked movable blocks of one size, oldest first (by time; on equal
-    // time in any order).  A touch moves a block to the tail in constant time.
+    // Movable blocks of one size, oldest first (by time; on equal time in any
+    // order), locked ones included.  A touch moves a block to the tail in
+    // constant time.
     struct SizeList {
         MovableInfo* head = nullptr;
         MovableInfo* tail = nullptr;
     };
-    void link_unlocked(MovableInfo& m);
-    void unlink_unlocked(MovableInfo& m);
+    void link_by_time(MovableInfo& m);
+    void unlink_by_time(MovableInfo& m);
     std::uint64_t next_use();  // answers the time to stamp with, then advances
     std::map<std::uint32_t, MovableInfo> movable_;                          // header -> info
-    // Unlocked movable blocks by size: the victim search looks at each
-    // distinct size once.
-    std::map<std::uint32_t, SizeList> unlocked_;
+    // The same blocks by hash: touch, lock and unlock find their block with
+    // one look into one array (the ordered map above serves the address-order
+    // walks; its tree costs a cache miss per level, which made a touch of an
+    // index page dearer than the page access itself).  Open addressing with
+    // linear probing, at most half full, deletion by shifting back.
+    class MovableTable {
+    public:
+        MovableInfo* find(std::uint32_t key) const {
+            if (slots_.empty()) return nullptr;
+            for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+                const Slot& s = slots_[i];
+                if (!s.value) return nullptr;
+                if (s.key == key) return s.value;
+            }
+        }
+        void insert(std::uint32_t key, MovableInfo* value);
+        void erase(std::uint32_t key);
+
+    private:
+        struct Slot {
+            std::uint32_t key = 0;
+            MovableInfo* value = nullptr;  // null: empty
+        };
+        std::size_t home(std::uint32_t key) const { return (key * 2654435761u) >> shift_; }
+        void grow();
+        std::vector<Slot> slots_;
+        std::size_t count_ = 0;
+        std::size_t mask_ = 0;
+        unsigned shift_ = 32;
+    };
+    MovableTable movable_at_;
+    MovableInfo* find_movable(std::uint32_t at) const { return movable_at_.find(at); }
+    // Movable blocks by size: the victim search looks at each distinct size
+    // once, from its oldest block, passing over locked ones.
+    std::map<std::uint32_t, SizeList> by_size_;
     // The use counter without wrap-around (use_counter_ is its low 16 bits):
     // it tells which blocks' 16-bit ages still follow their list order.
     std::uint64_t use_clock_ = 0;
