@@ -9,10 +9,11 @@
 //
 // Buffer (movable block): BufferHead {changed flag, directory, one state per
 // page}, then buffer_size bytes covering [start, start + buffer_size).  A
-// buffer's pages are read from the file one at a time, when first asked for
-// (random work - SEEK, key changes - then reads and writes a third of what
-// whole buffers would), and only its changed pages are written back; the
-// file's bytes come out the same.
+// buffer is read whole when it is loaded, in one transfer (a walk in key
+// order then reads a third as often, and random work keeps a whole buffer's
+// worth of pages in the memory it takes); a page appended at the end of the
+// file starts as zeros and is not read.  Only changed pages are written back;
+// the file's bytes come out the same.
 //
 // Invariants
 //  - every entry i < loaded is in the table, and the table holds nothing else;
@@ -28,7 +29,9 @@
 // close_cache (all -> absent).
 #include "runtime/index/page_cache.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "runtime/core/runtime_error.hpp"
 #include "runtime/core/settings.hpp"
@@ -42,6 +45,7 @@ namespace zam {
 constexpr std::uint8_t kPageAbsent = 0;   // not read yet
 constexpr std::uint8_t kPageClean = 1;
 constexpr std::uint8_t kPageChanged = 2;
+constexpr std::uint8_t kPageNew = 3;      // appended, zeros, not in the file yet
 constexpr std::uint32_t kMaxBufferPages = 256;
 
 struct BufferHead {
@@ -56,11 +60,21 @@ struct CacheEntry {
   IndexBlock block;
   std::uint32_t start;
   std::uint8_t* data;  // the block's data: BufferHead, then the bytes
-  std::uint32_t used;  // the cache's access clock at the last arena touch
+  std::uint32_t used;   // the cache's access clock at the last arena touch
+  std::uint32_t bufno;  // start / buffer size
+  std::uint32_t last;   // the cache's access clock at the last access
 };
-// A buffer used again is made the arena's youngest block only when it has
-// not been so for this many accesses: a hot root or branch page need not pay
-// for an arena index update on every SEEK, and the arena still sees it used.
+// A buffer used again is made the arena's youngest block (mem_touch) only
+//  - when it has not been so for a while: at least this many accesses and a
+//    quarter of the cache's buffers (until then at most that many of them
+//    can have become younger: it is still far from being the oldest), so a
+//    hot root or branch page does not pay for an arena update on every SEEK;
+//  - and when its previous use was recent (within twice as many accesses as
+//    the cache has buffers): a buffer met again only after a long time, as
+//    the leaves are by random key changes over a large index, is no more
+//    likely to be used soon than any other, and renewing it would cost an
+//    arena update per page without saving a read.  Used again soon after,
+//    it is renewed then.
 constexpr std::uint32_t kTouchInterval = 32;
 
 // A page handed out and not yet released.
@@ -113,7 +127,7 @@ long find_entry(const PageCache& c, std::uint32_t bufno) {
   for (std::uint32_t s = hash_slot(c, bufno);; s = (s + 1) & (c.table_size - 1)) {
     std::uint32_t v = c.table[s];
     if (v == 0) return -1;
-    if (c.entries[v - 1].start / c.buffer_size == bufno) return static_cast<long>(v - 1);
+    if (c.entries[v - 1].bufno == bufno) return static_cast<long>(v - 1);
   }
 }
 
@@ -127,11 +141,11 @@ void table_insert(PageCache& c, std::uint32_t bufno, std::uint32_t entry) {
 void table_remove(PageCache& c, std::uint32_t bufno) {
   std::uint32_t mask = c.table_size - 1;
   std::uint32_t s = hash_slot(c, bufno);
-  while (c.table[s] != 0 && c.entries[c.table[s] - 1].start / c.buffer_size != bufno) s = (s + 1) & mask;
+  while (c.table[s] != 0 && c.entries[c.table[s] - 1].bufno != bufno) s = (s + 1) & mask;
   if (c.table[s] == 0) return;
   std::uint32_t hole = s;
   for (std::uint32_t j = (hole + 1) & mask; c.table[j] != 0; j = (j + 1) & mask) {
-    std::uint32_t home = hash_slot(c, c.entries[c.table[j] - 1].start / c.buffer_size);
+    std::uint32_t home = hash_slot(c, c.entries[c.table[j] - 1].bufno);
     // Move j into the hole unless its home lies cyclically in (hole, j].
     bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
     if (!stays) {
@@ -144,7 +158,7 @@ void table_remove(PageCache& c, std::uint32_t bufno) {
 
 // Repoints the table slot of entry `from` to `to` (after moving an entry).
 void table_repoint(PageCache& c, std::uint32_t from, std::uint32_t to) {
-  std::uint32_t bufno = c.entries[to].start / c.buffer_size;
+  std::uint32_t bufno = c.entries[to].bufno;
   for (std::uint32_t s = hash_slot(c, bufno);; s = (s + 1) & (c.table_size - 1)) {
     if (c.table[s] == from + 1) {
       c.table[s] = to + 1;
@@ -163,29 +177,96 @@ void patch_header(PageCache& c, std::uint8_t* bytes) {
   std::memcpy(c.icb->header_copy + 0x18, bytes + 0x18, 2);
 }
 
-// Writes the changed pages of a buffer, each run of neighbours in one
-// transfer, never past the end offset.
-void write_entry(PageCache& c, CacheEntry& e) {
-  auto* head = reinterpret_cast<BufferHead*>(e.data);
-  head->changed = 0;
-  std::uint8_t* bytes = e.data + kBufferHeadBytes;
-  std::uint32_t pages = c.buffer_size / kIndexPageSize;
-  for (std::uint32_t k = 0; k < pages;) {
-    if (head->state[k] != kPageChanged) {
-      ++k;
-      continue;
+// Writing back.  Changed pages go out in runs: neighbouring changed pages,
+// also across neighbouring buffers, in one transfer.  At a flush or close
+// (every changed buffer at once, in file order) an index that is not shared
+// also carries a few clean pages between two changed ones (their bytes are
+// the file's), so scattered changes cost far fewer transfers.  A buffer the
+// arena takes back is written alone: writing its changed neighbours early
+// as well was tried, and most of them changed again before they were taken
+// back, so the bytes written doubled.  A page is written only while it lies
+// inside the end offset.
+constexpr std::uint32_t kMaxRunPages = 64;  // one transfer at most (256 KB)
+constexpr std::uint32_t kMaxCleanGap = 2;   // clean pages carried between changes
+
+// A run spanning several buffers is gathered here, since the buffers are
+// separate arena blocks.
+std::uint8_t staging[kMaxRunPages * kIndexPageSize];
+
+struct PageRun {
+  PageCache& c;
+  std::uint8_t* page[kMaxRunPages];
+  std::uint32_t from = 0;     // file offset of page[0]
+  std::uint32_t count = 0;    // pages gathered
+  std::uint32_t changed = 0;  // pages up to and including the last changed one
+
+  explicit PageRun(PageCache& cache) : c(cache) {}
+
+  void flush() {
+    const std::uint32_t n = changed;
+    if (n > 0) {
+      if (from == 0) patch_header(c, page[0]);
+      const std::uint8_t* src = page[0];
+      for (std::uint32_t i = 1; i < n; ++i) {
+        if (page[i] == page[0] + i * kIndexPageSize) continue;
+        for (std::uint32_t j = 0; j < n; ++j) std::memcpy(staging + j * kIndexPageSize, page[j], kIndexPageSize);
+        src = staging;
+        break;
+      }
+      const std::uint32_t bytes = n * kIndexPageSize;
+      ++cache_stats.writes;
+      cache_stats.write_bytes += bytes;
+      if (index_file_write(c.handle, from, src, bytes) != bytes) runtime_error(294);
     }
-    std::uint32_t j = k;
-    while (j < pages && head->state[j] == kPageChanged) head->state[j++] = kPageClean;
-    std::uint32_t from = e.start + k * kIndexPageSize;
-    if (from >= c.end_offset) break;
-    std::uint32_t n = (j - k) * kIndexPageSize;
-    if (n > c.end_offset - from) n = c.end_offset - from;
-    if (from == 0) patch_header(c, bytes);
-    ++cache_stats.writes;
-    if (index_file_write(c.handle, from, bytes + k * kIndexPageSize, n) != n) runtime_error(294);
-    k = j;
+    count = changed = 0;
   }
+
+  // Offers the page at file offset `at`; `state` is its state before.
+  void add(std::uint32_t at, std::uint8_t* p, std::uint8_t state, std::uint32_t clean_gap) {
+    if (count > 0 && (at != from + count * kIndexPageSize || count == kMaxRunPages)) flush();
+    if (state == kPageChanged) {
+      if (count == 0) from = at;
+      page[count++] = p;
+      changed = count;
+      return;
+    }
+    if (state == kPageClean && count > 0 && count - changed < clean_gap) {
+      page[count++] = p;
+      return;
+    }
+    flush();
+  }
+};
+
+// Writes every changed page of the buffers `bufno[0 .. n-1]` (ascending,
+// loaded) and marks them clean; `clean_gap` clean pages may join two runs.
+void write_buffers(PageCache& c, const std::uint32_t* bufno, std::uint32_t n, std::uint32_t clean_gap) {
+  PageRun run(c);
+  const std::uint32_t pages = c.buffer_size / kIndexPageSize;
+  for (std::uint32_t b = 0; b < n; ++b) {
+    const long i = find_entry(c, bufno[b]);
+    if (i < 0) continue;
+    CacheEntry& e = c.entries[i];
+    auto* head = reinterpret_cast<BufferHead*>(e.data);
+    std::uint8_t* bytes = e.data + kBufferHeadBytes;
+    for (std::uint32_t k = 0; k < pages; ++k) {
+      const std::uint32_t at = e.start + k * kIndexPageSize;
+      const std::uint8_t state = head->state[k];
+      if (state == kPageChanged) head->state[k] = kPageClean;
+      if (at >= c.end_offset) {
+        run.flush();
+        continue;
+      }
+      run.add(at, bytes + k * kIndexPageSize, state, clean_gap);
+    }
+    head->changed = 0;
+  }
+  run.flush();
+}
+
+// The changed pages of one buffer (taken back by the arena).
+void write_entry(PageCache& c, const CacheEntry& e) {
+  write_buffers(c, &e.bufno, 1, 0);
 }
 
 // Reads page k of a buffer from the file (a short read at the end of the
@@ -201,9 +282,23 @@ void load_page(PageCache& c, CacheEntry& e, std::uint32_t k) {
   head->state[k] = kPageClean;
 }
 
+// Reads every page of a new buffer that lies inside the file in one
+// transfer (a short read at the end of the file leaves zeros).
+void load_buffer(PageCache& c, CacheEntry& e) {
+  auto* head = reinterpret_cast<BufferHead*>(e.data);
+  std::uint8_t* p = e.data + kBufferHeadBytes;
+  if (e.start >= c.end_offset) return;
+  std::uint32_t n = c.end_offset - e.start;
+  if (n > c.buffer_size) n = c.buffer_size;
+  ++cache_stats.reads;
+  std::uint32_t got = index_file_read(c.handle, e.start, p, n);
+  if (got < n) std::memset(p + got, 0, n - got);
+  for (std::uint32_t k = 0; k < n / kIndexPageSize; ++k) head->state[k] = kPageClean;
+}
+
 void remove_entry(PageCache& c, std::uint32_t i) {
   if (c.entries[i].block == c.last_touched) c.last_touched = 0;
-  table_remove(c, c.entries[i].start / c.buffer_size);
+  table_remove(c, c.entries[i].bufno);
   std::uint32_t last = c.loaded - 1;
   if (i != last) {
     c.entries[i] = c.entries[last];
@@ -328,12 +423,18 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
       runtime_error(306);
       return dead();
     }
-    c.entries[c.loaded] = {block, start, data, c.clock};
+    c.entries[c.loaded] = {block, start, data, c.clock, bufno, c.clock};
     table_insert(c, bufno, c.loaded);
     i = static_cast<long>(c.loaded++);
+    if (!fresh) load_buffer(c, c.entries[i]);
   } else {
     CacheEntry& t = c.entries[i];
-    if (t.block != c.last_touched && c.clock - t.used >= kTouchInterval) {
+    const std::uint32_t since_touch = c.clock - t.used;
+    const std::uint32_t since_use = c.clock - t.last;
+    t.last = c.clock;
+    if (t.block != c.last_touched && since_touch >= kTouchInterval && since_touch >= c.loaded / 4 &&
+        since_use <= 2 * c.loaded + kTouchInterval) {
+      ++cache_stats.touches;
       index_block_touch(t.block);
       t.used = c.clock;
     }
@@ -349,7 +450,7 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
   if (fresh) {
     // A new page is not read from the file: it starts as zeros.
     std::memset(e.data + kBufferHeadBytes + k * kIndexPageSize, 0, kIndexPageSize);
-    head->state[k] = kPageClean;
+    head->state[k] = kPageNew;
   } else if (head->state[k] == kPageAbsent) {
     load_page(c, e, k);
   }
@@ -398,8 +499,13 @@ void release_all_pages(IndexControlBlock& icb) {
 
 void write_back_all(IndexControlBlock& icb) {
   PageCache& c = *icb.page_cache;
+  // In file order, so that neighbouring changed buffers share transfers.
+  std::vector<std::uint32_t> changed;
   for (std::uint32_t i = 0; i < c.loaded; ++i)
-    if (reinterpret_cast<BufferHead*>(c.entries[i].data)->changed) write_entry(c, c.entries[i]);
+    if (reinterpret_cast<BufferHead*>(c.entries[i].data)->changed) changed.push_back(c.entries[i].bufno);
+  if (changed.empty()) return;
+  std::sort(changed.begin(), changed.end());
+  write_buffers(c, changed.data(), static_cast<std::uint32_t>(changed.size()), c.icb->shared ? 0 : kMaxCleanGap);
 }
 
 void discard_all(IndexControlBlock& icb) {

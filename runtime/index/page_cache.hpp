@@ -52,7 +52,7 @@ void discard_all(IndexControlBlock& icb);
 void close_cache(IndexControlBlock& icb);
 // Counters of all caches since the start (benchmarks).
 struct PageCacheStats {
-  std::uint64_t gets = 0, buffers = 0, reads = 0, writes = 0;
+  std::uint64_t gets = 0, buffers = 0, reads = 0, writes = 0, touches = 0, write_bytes = 0;
 };
 const PageCacheStats& page_cache_stats();
 
