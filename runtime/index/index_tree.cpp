@@ -30,6 +30,14 @@ bool page_sound(const IndexControlBlock& icb, const std::uint8_t* p) {
   return true;
 }
 
+// Asks the processor to fetch entry k (1-based) of a page: its pointer, key
+// and record number span at most two cache lines.
+inline void prefetch_entry(const std::uint8_t* p, std::uint16_t es, std::uint32_t k) {
+  const std::uint8_t* e = page_entry(p, es, k);
+  __builtin_prefetch(e);
+  __builtin_prefetch(e + es - 1);
+}
+
 bool push(IndexControlBlock& icb, std::uint32_t offset, std::uint16_t position = 0) {
   std::uint32_t d = depth(icb) + 1;
   if (d > kMaxDepth) {
@@ -172,8 +180,15 @@ SearchResult tree_search(IndexControlBlock& icb, const EntryComparer& cmp, bool 
     if (leaf) r.key_equal = false;
     std::uint32_t lo = 0, hi = n + 1u;
     bool met = false;
+    if (n > 0) prefetch_entry(p, es, hi / 2);
     while (hi - lo > 1) {
       std::uint32_t mid = (lo + hi) / 2;
+      // The next probe is the middle of (lo, mid) or of (mid, hi): both are
+      // fetched while this one compares, since a page of a large index is
+      // seldom in the processor's cache and each probe would otherwise wait
+      // for memory in turn.
+      if (mid - lo > 1) prefetch_entry(p, es, (lo + mid) / 2);
+      if (hi - mid > 1) prefetch_entry(p, es, (mid + hi) / 2);
       bool keq = false;
       int c = cmp.compare(page_entry(p, es, mid), leaf ? &keq : nullptr);
       if (keq) r.key_equal = true;
