@@ -277,12 +277,14 @@ TEST_F(BufferTest, ForwardDeletesGoOutOneWritePerWindowOnlyWhenExclusive) {
 }
 
 // Held changes reach the file before anything else touches it: the header
-// write of FLUSH and of closing, a record read outside the window, and
-// PACK, which copies the file directly.  drop_cache (the file was replaced)
-// drops them.
+// write of FLUSH and of closing, a record read outside the window, PACK,
+// which copies the file directly, and the switch to the block cache that
+// index builds and REINDEX make (set_order 0) before they read the file.
+// drop_cache (the file was replaced) drops them.
 TEST_F(BufferTest, HeldWindowChangesGoOutBeforeTheFileIsUsedOtherwise) {
-    enum class Then { flush_table, close, scattered_read, pack, drop };
-    for (const Then then : {Then::flush_table, Then::close, Then::scattered_read, Then::pack, Then::drop}) {
+    enum class Then { flush_table, close, scattered_read, pack, block_cache, drop };
+    for (const Then then :
+         {Then::flush_table, Then::close, Then::scattered_read, Then::pack, Then::block_cache, Then::drop}) {
         SCOPED_TRACE(static_cast<int>(then));
         make(300);
         use_table(t);
@@ -309,6 +311,7 @@ TEST_F(BufferTest, HeldWindowChangesGoOutBeforeTheFileIsUsedOtherwise) {
                 EXPECT_EQ(value(), "R250");
                 break;
             case Then::pack: pack_table(t); break;
+            case Then::block_cache: use_block_cache(*t.work_area); break;
             case Then::drop: drop_cache(*t.work_area); break;
         }
         const std::string file = read_file("T.DBF");
