@@ -53,7 +53,7 @@ double ms_between(std::chrono::steady_clock::time_point a, std::chrono::steady_c
 
 constexpr std::size_t kMaxRuns = 50;
 constexpr std::size_t kMemoryMargin = 512 * 1024;
-constexpr std::size_t kSinkPages = 16;
+constexpr std::size_t kSinkPages = 256;  // 1 MiB: the system takes big writes at a lower cost per page
 constexpr std::size_t kGroupBytes = 512 * 1024;
 constexpr std::size_t kRegatherMax = 1 << 17;
 constexpr std::size_t kPieceMin = 4096;  // items of a piece sorted with scratch  // arrivals copied aside when groups give up early
