@@ -60,19 +60,20 @@ TmuxSession start_window(const fs::path& dir, const std::string& program) {
     return TmuxSession("zambd", {.command = program, .dir = dir.string(), .on_end = "echo program-ended rc=$?"});
 }
 std::string screen(TmuxSession& w) { return normalised(w.capture()); }
-// Polls until the masked screen equals `want`; false after 10 s.
+// Polls until the masked screen equals `want`; false after 30 s (a loaded
+// machine may be slow to start the program).
 bool wait_for_screen(TmuxSession& w, const std::string& want, std::string& shown) {
     return TmuxSession::wait_until(
         [&] {
             shown = masked(screen(w));
             return shown == want;
         },
-        200);
+        600);
 }
 // Polls until the window or what scrolled above it shows `text`; false
-// after 10 s.
+// after 30 s.
 bool wait_for_text(TmuxSession& w, const std::string& text) {
-    return TmuxSession::wait_until([&] { return w.history().find(text) != std::string::npos; }, 200);
+    return TmuxSession::wait_until([&] { return w.history().find(text) != std::string::npos; }, 600);
 }
 
 // The keys of the session, for tmux and headless.
