@@ -800,6 +800,89 @@ struct Build {
     standard_rest(s, em, pending);
   }
 
+  // A single-field key of a table whose block cache may well hold it: the
+  // field's bytes are grouped where they lie in the cached records (no
+  // write-back of changed blocks, no second copy of the table), each
+  // distinct key copied once.  Gives up, leaving nothing changed but the
+  // cache's contents, when the distinct keys are too many (false).
+  bool group_through_cache(std::uint32_t records, Emitter& em, std::size_t avail) {
+    const std::size_t N = records;
+    const std::uint32_t max_groups = group_cap(N);
+    if (max_groups < 16) return false;
+    const std::uint32_t slots = group_slots_for(max_groups);
+    const std::size_t G = max_groups;
+    const std::size_t bytes = 32 * G + 8 * N + (4 * N + 7) / 8 * 8 + 8 * G + 4ull * slots + 4 * G + G * kl + 8;
+    if (bytes > avail) return false;
+    alloc(bytes);
+    std::uint8_t* p = mem;
+    auto* groups = reinterpret_cast<SortItem*>(p);
+    p += 32 * G;
+    auto* arrivals = reinterpret_cast<Arrival*>(p);
+    p += 8 * N;
+    auto* out = reinterpret_cast<std::uint32_t*>(p);
+    p += (4 * N + 7) / 8 * 8;
+    auto* rank = reinterpret_cast<std::uint32_t*>(p);
+    p += 8 * G;
+    auto* slot_mem = reinterpret_cast<std::uint32_t*>(p);
+    p += 4ull * slots;
+    auto* hashes = reinterpret_cast<std::uint32_t*>(p);
+    p += 4 * G;
+    std::uint8_t* dkeys = p;
+    auto t0 = std::chrono::steady_clock::now();
+    const std::uint32_t saved_recno = area->recno;
+    field_cursor_start(*area, *d);
+    KeyGroups g(slot_mem, slots, hashes, max_groups, kl);
+    auto key_at = [&](std::uint32_t id) { return dkeys + std::size_t(id) * kl; };
+    std::size_t count = 0;
+    bool held = true;
+    // field_cursor's walk, a cache block at a time: the records of a block
+    // lie one after another.
+    const std::uint16_t reclen = area->header.record_length;
+    const std::uint16_t field_at = d->field_binding->record_offset;
+    std::uint32_t next = 1;
+    while (held && next <= records) {
+      area->recno = next;
+      RecordRef r = current_record(*area);
+      if (!r.bytes) break;
+      const std::uint32_t in_block = std::min<std::uint32_t>(r.count, records - next + 1);
+      const auto* rec = reinterpret_cast<const std::uint8_t*>(r.bytes) + field_at;
+      for (std::uint32_t j = 0; j < in_block; ++j, rec += reclen) {
+        if (count == 65536 && N > 4 * 65536 && std::size_t(g.count()) * 4 > count * 3) {
+          held = false;
+          break;
+        }
+        bool added = false;
+        std::uint32_t id = g.find_or_add(rec, key_at, &added);
+        if (id == kNoGroup) {
+          held = false;
+          break;
+        }
+        if (added) std::memcpy(dkeys + std::size_t(id) * kl, rec, kl);
+        arrivals[count++] = {next + j, id};
+      }
+      next += in_block;
+    }
+    area->recno = saved_recno;
+    if (!held) {
+      index_free(block);
+      block = 0;
+      mem = nullptr;
+      mem_size = 0;
+      return false;
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    report.collect_ms = ms_between(t0, t1);
+    const std::size_t D = g.count();
+    report.groups = static_cast<std::uint32_t>(D);
+    for (std::size_t id = 0; id < D; ++id)
+      groups[id] = {key_prefix(type, dkeys + id * kl, kl), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id)};
+    KeyArea ka{dkeys, kl, kl, type};
+    order_groups(groups, D, ka, groups + G, arrivals, count, true, rank, rank + D, out);
+    report.sort_ms = ms_between(t1, std::chrono::steady_clock::now());
+    each_grouped(groups, D, ka, rank + D, out, [&](std::uint32_t r, const std::uint8_t* key) { em.add(r, key); });
+    return true;
+  }
+
   // Table in memory: the data area in one transfer, keys sorted in place:
   // grouped like collect_in_memory (a group's key is its first record's),
   // else as items over the records.
@@ -971,7 +1054,14 @@ void index_on(std::int16_t unique, IndexDescriptor& index, TableDef& table) {
   if (s == BuildStrategy::kTableInMemory && (!single || table_need > avail)) s = BuildStrategy::kKeysInMemory;
   report.strategy = s;
 
-  if (s == BuildStrategy::kTableInMemory) {
+  bool done = false;
+  if (s == BuildStrategy::kTableInMemory && forced == BuildStrategy::kChoose && area.cache_mode == 1 &&
+      (!index.next_key || index.next_key == field_cursor)) {
+    done = b.group_through_cache(records, em, avail);
+    if (done) report.strategy = BuildStrategy::kKeysInMemory;
+  }
+  if (done) {
+  } else if (s == BuildStrategy::kTableInMemory) {
     // Changed blocks of the table's cache must reach the file first: the
     // data area is read straight from it.
     flush_cache(table, 0);

@@ -247,6 +247,25 @@ TEST_F(IndexBuild, MemoryShapesWriteTheSameFile) {
   }
 }
 
+// A single-field key is grouped where the records lie in the table's cache:
+// a record changed there and not yet written is indexed with its new value;
+// too many distinct keys fall back to the table read whole.
+TEST_F(IndexBuild, SingleFieldKeysComeFromTheCachedRecords) {
+  for (int distinct : {300, 50000}) {
+    std::vector<Row> rows = random_rows(5000, 5, distinct);
+    write_test_table(rows);
+    use_table(t_.def);
+    go_record(t_.def, 7);
+    replace_name("AAAA");
+    rows[6].name = "AAAA";
+    index_on(0, t_.by_name_single, t_.def);
+    EXPECT_TRUE(file_bytes("single.zix") == expected_file(name_model(rows, 10), 10, false)) << distinct;
+    EXPECT_EQ(last_build_report().groups != 0, distinct == 300) << distinct;
+    EXPECT_EQ(recno_of(&t_.def), 7u) << "the build leaves the record pointer where it was";
+    close_table(t_.def);
+  }
+}
+
 TEST_F(IndexBuild, NumericKeysInNumericOrder) {
   write_test_table({{"", "", 5}, {"", "", -3}, {"", "", 100000}, {"", "", -70000}, {"", "", 0}});
   use_table(t_.def);
