@@ -63,11 +63,13 @@ struct CacheEntry {
   std::uint32_t used;   // the cache's access clock at the last arena touch
   std::uint32_t bufno;  // start / buffer size
   std::uint32_t last;   // the cache's access clock at the last access
+  std::uint32_t absent;  // pages not read yet (mostly 0: then a hit need not
+                         // look at the buffer's page states)
 };
 // A buffer used again is made the arena's youngest block (mem_touch) only
-//  - when it has not been so for a while: at least this many accesses and a
-//    quarter of the cache's buffers (until then at most that many of them
-//    can have become younger: it is still far from being the oldest), so a
+//  - when it has not been so for a while: at least this many accesses and
+//    half as many as the cache has buffers (until then at most that many of
+//    them can have become younger: it is still in the younger half), so a
 //    hot root or branch page does not pay for an arena update on every SEEK;
 //  - and when its previous use was recent (within twice as many accesses as
 //    the cache has buffers): a buffer met again only after a long time, as
@@ -294,6 +296,7 @@ void load_buffer(PageCache& c, CacheEntry& e) {
   std::uint32_t got = index_file_read(c.handle, e.start, p, n);
   if (got < n) std::memset(p + got, 0, n - got);
   for (std::uint32_t k = 0; k < n / kIndexPageSize; ++k) head->state[k] = kPageClean;
+  e.absent -= n / kIndexPageSize;
 }
 
 void remove_entry(PageCache& c, std::uint32_t i) {
@@ -423,7 +426,7 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
       runtime_error(306);
       return dead();
     }
-    c.entries[c.loaded] = {block, start, data, c.clock, bufno, c.clock};
+    c.entries[c.loaded] = {block, start, data, c.clock, bufno, c.clock, c.buffer_size / kIndexPageSize};
     table_insert(c, bufno, c.loaded);
     i = static_cast<long>(c.loaded++);
     if (!fresh) load_buffer(c, c.entries[i]);
@@ -432,7 +435,7 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
     const std::uint32_t since_touch = c.clock - t.used;
     const std::uint32_t since_use = c.clock - t.last;
     t.last = c.clock;
-    if (t.block != c.last_touched && since_touch >= kTouchInterval && since_touch >= c.loaded / 4 &&
+    if (t.block != c.last_touched && since_touch >= kTouchInterval && since_touch >= c.loaded / 2 &&
         since_use <= 2 * c.loaded + kTouchInterval) {
       ++cache_stats.touches;
       index_block_touch(t.block);
@@ -450,9 +453,11 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
   if (fresh) {
     // A new page is not read from the file: it starts as zeros.
     std::memset(e.data + kBufferHeadBytes + k * kIndexPageSize, 0, kIndexPageSize);
+    if (head->state[k] == kPageAbsent) --e.absent;
     head->state[k] = kPageNew;
-  } else if (head->state[k] == kPageAbsent) {
+  } else if (e.absent != 0 && head->state[k] == kPageAbsent) {
     load_page(c, e, k);
+    --e.absent;
   }
   std::uint8_t* page = e.data + kBufferHeadBytes + (offset - e.start);
   c.held[c.held_count++] = {page, e.data, e.block};
