@@ -374,6 +374,11 @@ struct Build {
     }
   }
 
+  // The items' prefix of a key of `length` bytes.
+  std::uint64_t prefix_of(const std::uint8_t* key, std::size_t length) const {
+    return type == kKeyCharacter ? character_prefix(key, length) : key_prefix(type, key, static_cast<std::uint16_t>(length));
+  }
+
   // --- collecting ------------------------------------------------------------
   NextKey next() {
     if (d->next_key) return d->next_key(*d);
@@ -466,7 +471,7 @@ struct Build {
     if (s.ka.from > 0)
       for (std::size_t i = 0; i < s.count; ++i)
         s.items[i].prefix =
-            key_prefix(type, s.ka.key(s.items[i]) + s.ka.from, static_cast<std::uint16_t>(s.width - s.ka.from));
+            prefix_of(s.ka.key(s.items[i]) + s.ka.from, s.width - s.ka.from);
   }
   void sort_batch(Batch& s) {
     auto ts = std::chrono::steady_clock::now();
@@ -478,7 +483,7 @@ struct Build {
   void store(Batch& s, const NextKey& k) {
     std::uint8_t tmp[kMaxDescriptorKey + 1];
     const std::uint8_t* key = full_key(k, tmp);
-    if (s.width < kl && std::memcmp(key + s.width, tail + s.width, kl - s.width) != 0) {
+    if (s.width < kl && !keys_equal(key + s.width, tail + s.width, kl - s.width)) {
       // A key longer than the narrow ones: what is held becomes a run, and
       // the keys go on whole.
       if (s.count) {
@@ -499,7 +504,7 @@ struct Build {
     std::uint8_t* dst = s.keys + s.stored * s.width;
     std::memcpy(dst, key, s.width);
     if (type == kKeyCharacter) s.spread.add(dst, s.width);
-    s.items[s.count++] = {key_prefix(type, dst, s.width), k.recno, static_cast<std::uint32_t>(s.stored++)};
+    s.items[s.count++] = {prefix_of(dst, s.width), k.recno, static_cast<std::uint32_t>(s.stored++)};
   }
   // A batch without radix scratch: the room behind its keys takes a few
   // pieces' scratch in turn; the sorted pieces are merged as the tree is
@@ -681,7 +686,7 @@ struct Build {
       // arrival's size, so nothing unread is overwritten).
       for (std::size_t i = count; i-- > 0;) {
         const Arrival a = arrivals[i];
-        s.items[i] = {key_prefix(type, s.keys + std::size_t(a.group) * kl, kl), a.recno, a.group};
+        s.items[i] = {prefix_of(s.keys + std::size_t(a.group) * kl, kl), a.recno, a.group};
       }
       s.count = count;
       s.stored = g.count();
@@ -695,7 +700,7 @@ struct Build {
     report.groups = static_cast<std::uint32_t>(D);
     auto* groups = s.scratch;  // the group table is done with
     for (std::size_t id = 0; id < D; ++id)
-      groups[id] = {key_prefix(type, s.keys + id * kl, kl), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id)};
+      groups[id] = {prefix_of(s.keys + id * kl, kl), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id)};
     auto* out = reinterpret_cast<std::uint32_t*>(mem + 8 * N);
     auto* rank = reinterpret_cast<std::uint32_t*>(mem + 12 * N);
     order_groups(groups, D, s.ka, groups + D, arrivals, count, ascending, rank, rank + D, out);
@@ -782,7 +787,7 @@ struct Build {
     auto t1 = std::chrono::steady_clock::now();
     const std::size_t D = g.count();
     for (std::size_t id = 0; id < D; ++id)
-      groups[id] = {key_prefix(type, dkeys + id * kl, kl), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id)};
+      groups[id] = {prefix_of(dkeys + id * kl, kl), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id)};
     KeyArea ka{dkeys, kl, kl, type};
     order_groups(groups, D, ka, groups + max_groups, arrivals, count, ascending, rank, rank + D, out);
     report.sort_ms += ms_between(t1, std::chrono::steady_clock::now());
@@ -875,7 +880,7 @@ struct Build {
     const std::size_t D = g.count();
     report.groups = static_cast<std::uint32_t>(D);
     for (std::size_t id = 0; id < D; ++id)
-      groups[id] = {key_prefix(type, dkeys + id * kl, kl), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id)};
+      groups[id] = {prefix_of(dkeys + id * kl, kl), static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id)};
     KeyArea ka{dkeys, kl, kl, type};
     order_groups(groups, D, ka, groups + G, arrivals, count, true, rank, rank + D, out);
     report.sort_ms = ms_between(t1, std::chrono::steady_clock::now());
@@ -933,7 +938,7 @@ struct Build {
         report.groups = static_cast<std::uint32_t>(D);
         SortItem* groups = scratch;  // the group table is done with
         for (std::size_t id = 0; id < D; ++id)
-          groups[id] = {key_prefix(type, key_at(static_cast<std::uint32_t>(id)), kl), static_cast<std::uint32_t>(id),
+          groups[id] = {prefix_of(key_at(static_cast<std::uint32_t>(id)), kl), static_cast<std::uint32_t>(id),
                         first[id]};
         // out takes the place of `first`, no longer needed.
         auto* out = first;
@@ -948,12 +953,12 @@ struct Build {
     for (std::uint32_t i = 0; i < records; ++i) {
       const std::uint8_t* key = ka.base + std::size_t(i) * reclen;
       if (type == kKeyCharacter) spread.add(key, kl);
-      items[i] = {key_prefix(type, key, kl), i + 1, i};
+      items[i] = {prefix_of(key, kl), i + 1, i};
     }
     spread.narrow(ka);
     if (ka.from > 0)
       for (std::uint32_t i = 0; i < records; ++i)
-        items[i].prefix = key_prefix(type, ka.key(items[i]) + ka.from, static_cast<std::uint16_t>(kl - ka.from));
+        items[i].prefix = prefix_of(ka.key(items[i]) + ka.from, kl - ka.from);
     auto t1 = std::chrono::steady_clock::now();
     report.collect_ms = ms_between(t0, t1);
     sort_items(items, records, ka, scratch);

@@ -86,6 +86,15 @@ struct Arrival {
 inline constexpr std::uint32_t kNoGroup = 0xFFFFFFFFu;
 
 
+// key_prefix of a character key (its first 8 bytes, big-endian, zero
+// beyond its end), without a loop for keys of 8 bytes or more.
+inline std::uint64_t character_prefix(const std::uint8_t* key, std::size_t length) {
+  if (length >= 8) return __builtin_bswap64(load_word(key));
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < length; ++i) v = (v << 8) | key[i];
+  return v << (8 * (8 - length));
+}
+
 // Equality of two keys of `length` bytes, word by word.
 inline bool keys_equal(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) {
   if (length < 8) return std::memcmp(a, b, length) == 0;
