@@ -7,14 +7,32 @@
 //
 // Memory: one fixed arena block for the whole build, sized from the largest
 // free block (minus a margin that leaves the table's block cache and the
-// page caches room to work), given back at the end.  Layout of the block:
-//   table in memory   [records][items][radix scratch]
-//   keys / runs       [items][radix scratch][keys][merge buffers]
-// Items are SortItem (key prefix, record number, key index).  Keys in memory
-// is the case in which the whole table fits into one batch; otherwise each
-// full batch is sorted into a run file and the last batch stays in memory
-// and takes part in the merge.  More runs than one merge takes (kMaxRuns)
-// are merged in passes into bigger run files first.
+// page caches room to work), given back at the end.  Items are SortItem (key
+// prefix, record number, key index).  The shapes, tried in this order:
+//   single-field key, table in memory by the measure:
+//     grouped in the cache  [group items][arrivals][out][ranks][slots][keys]
+//                           the field's bytes hashed where the records lie
+//                           in the block cache; each distinct key copied once
+//     table read whole      [records][items][radix scratch]
+//   keys in memory          [items][radix scratch][keys][merge buffers]
+//                           character keys gathered first as groups inside
+//                           this layout (arrivals in the items, the group
+//                           table in the scratch, distinct keys in the key
+//                           area), turned into plain items where they lie
+//                           when there are too many distinct keys
+//   sorted runs by the measure, character keys:
+//     compact groups        [group items][scratch][arrivals][out][slots]...
+//                           all keys as arrivals of few distinct ones
+//     narrow keys           [items][keys without their common end][merge]
+//                           sorted in pieces with the room behind the keys
+//                           as scratch and merged while the tree is written
+//   sorted runs             [items][radix scratch][keys][merge buffers]
+// Groups are sorted, then the record numbers are dealt out to them in one
+// counting pass.  Whenever a batch is full it is sorted into a run file and
+// the last batch stays in memory and takes part in the merge.  More runs
+// than one merge takes (kMaxRuns) are merged in passes into bigger run files
+// first.  Every shape gives the same (key, record number) order, so the file
+// does not depend on which one ran.
 #include "runtime/index/index_build.hpp"
 
 #include <algorithm>

@@ -17,6 +17,9 @@
 //                   the current directory) and merged with one run file open
 //                   at a time; more runs than one merge can take are merged
 //                   in passes, so a table of any size builds.
+// Within these, repeated character keys are held once per distinct key, and
+// keys that all end alike are stored without that end (see index_build.cpp);
+// neither changes the order, so the file is the same whichever ran.
 // `index_build_force_strategy` (tests, benchmarks) overrides the choice where
 // the forced strategy can work (table in memory needs a single-field key and
 // room for the table; keys in memory room for the keys), else the next one.
