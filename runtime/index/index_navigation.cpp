@@ -59,9 +59,18 @@ IndexSkipResult skip_in(IndexControlBlock& icb, WorkArea& area, std::int32_t n) 
   }
   if (n >= 0) {
     std::int64_t pos = std::int64_t(icb.leaf_position) + n;
+    std::uint32_t r = kEndRecord;
+    // The count and the entry come from one look at the leaf (a walk in key
+    // order asked the cache for every leaf twice per SKIP).
     for (;;) {
-      std::uint16_t cnt = tree_leaf_count(icb);
-      if (pos <= cnt) break;
+      std::uint16_t cnt = 0;
+      if (tree_leaf_recno(icb, pos, &cnt, &r)) break;
+      if (pos <= cnt) {
+        // Not a position inside the leaf (only in a damaged file).
+        icb.leaf_position = static_cast<std::uint16_t>(pos);
+        r = tree_entry_recno(icb);
+        break;
+      }
       pos -= cnt;
       if (!tree_next_leaf(icb)) {
         icb.leaf_position = 0;
@@ -69,7 +78,6 @@ IndexSkipResult skip_in(IndexControlBlock& icb, WorkArea& area, std::int32_t n) 
       }
     }
     icb.leaf_position = static_cast<std::uint16_t>(pos);
-    std::uint32_t r = tree_entry_recno(icb);
     if (r == kEndRecord) {
       icb.leaf_position = 0;
       return res;

@@ -242,6 +242,17 @@ bool tree_settle_forward(IndexControlBlock& icb) {
   return icb.leaf_position >= 1;
 }
 
+bool tree_leaf_recno(IndexControlBlock& icb, std::int64_t position, std::uint16_t* count, std::uint32_t* recno) {
+  PageRef ref(icb, icb.leaf_offset);
+  const std::uint8_t* p = ref.data();
+  *count = 0;
+  if (!page_sound(icb, p)) return false;
+  *count = page_count(p);
+  if (position < 1 || position > *count) return false;
+  *recno = entry_recno(page_entry(p, entry_size(icb), static_cast<std::uint32_t>(position)), icb.key_length);
+  return true;
+}
+
 std::uint32_t tree_entry_recno(IndexControlBlock& icb, std::uint8_t* key) {
   PageRef ref(icb, icb.leaf_offset);
   const std::uint8_t* p = ref.data();

@@ -81,6 +81,11 @@ std::uint16_t tree_leaf_count(IndexControlBlock& icb);
 // entry of the next non-empty leaf.  False when there is none.
 bool tree_settle_forward(IndexControlBlock& icb);
 
+// One look at the current leaf: its entry count into *count and, when
+// 1 <= position <= count, the record number of entry `position` into *recno
+// (answers true then).  A damaged page is 286 with count 0.
+bool tree_leaf_recno(IndexControlBlock& icb, std::int64_t position, std::uint16_t* count, std::uint32_t* recno);
+
 // Record number (and a copy of the key, when `key` is not null) of the entry
 // at the current position.
 std::uint32_t tree_entry_recno(IndexControlBlock& icb, std::uint8_t* key = nullptr);
