@@ -150,6 +150,31 @@ TEST_F(ArenaTest, LockedMovableBlocksAreNeverTaken) {
     expect_tiled(a);
 }
 
+// A lock keeps a block from being taken, not its age: unlocked again, an old
+// block is the oldest still, and one touched while locked is the youngest.
+TEST_F(ArenaTest, UnlockingKeepsTheBlocksAge) {
+    Arena a(70, 0);
+    a.alloc_fixed(39);  // 40 fixed, 30 left: three blocks of 10
+    auto oldest = a.alloc_movable(9, note_release);
+    auto middle = a.alloc_movable(9, note_release);
+    auto young = a.alloc_movable(9, note_release);
+    a.lock(oldest.segment);
+    auto next = a.alloc_movable(9, note_release);
+    EXPECT_EQ(released, (std::vector<std::uint32_t>{middle.segment})) << "the locked oldest is passed over";
+    a.unlock(oldest.segment);
+    released.clear();
+    auto again = a.alloc_movable(9, note_release);
+    EXPECT_EQ(released, (std::vector<std::uint32_t>{oldest.segment})) << "unlocked, it is the oldest again";
+    a.lock(young.segment);
+    a.touch(young.segment);
+    a.unlock(young.segment);
+    released.clear();
+    a.alloc_movable(9, note_release);
+    EXPECT_EQ(released, (std::vector<std::uint32_t>{next.segment})) << "touched while locked: the youngest";
+    (void)again;
+    expect_tiled(a);
+}
+
 TEST_F(ArenaTest, ReserveBlockGoesToTheLatestRequestWithoutRoom) {
     Arena a(200, 0x10);  // reserve of 16 data paragraphs, fixed at the bottom
     EXPECT_EQ(a.reserve_segment(), 1u);
