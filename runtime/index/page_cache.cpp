@@ -180,14 +180,14 @@ void patch_header(PageCache& c, std::uint8_t* bytes) {
 }
 
 // Writing back.  Changed pages go out in runs: neighbouring changed pages,
-// also across neighbouring buffers, in one transfer.  At a flush or close
-// (every changed buffer at once, in file order) an index that is not shared
-// also carries a few clean pages between two changed ones (their bytes are
-// the file's), so scattered changes cost far fewer transfers.  A buffer the
-// arena takes back is written alone: writing its changed neighbours early
-// as well was tried, and most of them changed again before they were taken
-// back, so the bytes written doubled.  A page is written only while it lies
-// inside the end offset.
+// also across neighbouring buffers, in one transfer; an index that is not
+// shared also carries up to two clean pages between two changed ones (their
+// bytes are the file's), so scattered changes cost fewer transfers.  At a
+// flush or close every changed buffer goes out at once, in file order.  A
+// buffer the arena takes back is written alone: writing its changed
+// neighbours early as well was tried, and most of them changed again before
+// they were taken back, so the bytes written doubled.  A page is written
+// only while it lies inside the end offset.
 constexpr std::uint32_t kMaxRunPages = 64;  // one transfer at most (256 KB)
 constexpr std::uint32_t kMaxCleanGap = 2;   // clean pages carried between changes
 
@@ -266,9 +266,10 @@ void write_buffers(PageCache& c, const std::uint32_t* bufno, std::uint32_t n, st
   run.flush();
 }
 
-// The changed pages of one buffer (taken back by the arena).
+// The changed pages of one buffer (taken back by the arena); a clean page
+// between two changed ones goes along rather than cost a second transfer.
 void write_entry(PageCache& c, const CacheEntry& e) {
-  write_buffers(c, &e.bufno, 1, 0);
+  write_buffers(c, &e.bufno, 1, c.icb->shared ? 0 : kMaxCleanGap);
 }
 
 // Reads page k of a buffer from the file (a short read at the end of the
