@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -263,6 +264,31 @@ TEST_F(IndexBuild, SingleFieldKeysComeFromTheCachedRecords) {
     EXPECT_EQ(last_build_report().groups != 0, distinct == 300) << distinct;
     EXPECT_EQ(recno_of(&t_.def), 7u) << "the build leaves the record pointer where it was";
     close_table(t_.def);
+  }
+}
+
+// A next_key that hands more keys than the table has records: the keys past
+// the room of one batch go through a run file inside the build's block.
+std::uint32_t extra_next = 0;
+NextKey twice_next_key(IndexDescriptor& index) {
+  if (extra_next >= 2 * 300) return NextKey{};
+  std::uint32_t r = ++extra_next;
+  std::snprintf(reinterpret_cast<char*>(index.key_buffer), 12, "K%09u", 2 * 300 + 1 - r);
+  return NextKey{false, r, index.key_buffer, 11};
+}
+TEST_F(IndexBuild, MoreKeysThanRecordsStayInsideTheBuildsMemory) {
+  write_test_table(random_rows(300, 9));
+  use_table(t_.def);
+  IndexDescriptor d = t_.by_name;
+  d.next_key = twice_next_key;
+  for (BuildStrategy s : {BuildStrategy::kChoose, BuildStrategy::kKeysInMemory}) {
+    extra_next = 0;
+    index_build_force_strategy(s);
+    index_on(0, d, t_.def);
+    auto e = checked_entries("name.zix");
+    ASSERT_EQ(e.size(), 2u * 300);
+    EXPECT_EQ(e[0].recno, 600u);  // keys descend with the record number
+    EXPECT_GT(last_build_report().runs, 0u);
   }
 }
 
