@@ -23,6 +23,7 @@ void* index_block_data(IndexBlock block) { return mem_pointer(block); }
 void index_block_lock(IndexBlock block) { mem_lock(block); }
 void index_block_unlock(IndexBlock block) { mem_unlock(block); }
 void index_block_touch(IndexBlock block) { mem_touch(block); }
+std::uint16_t index_use_counter() { return arena().use_counter(); }
 
 std::size_t index_largest_free() {
   std::uint32_t p = largest_free();

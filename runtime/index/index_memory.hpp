@@ -24,6 +24,10 @@ void index_block_lock(IndexBlock block);
 void index_block_unlock(IndexBlock block);
 // Marks a movable block used now (it becomes the youngest).
 void index_block_touch(IndexBlock block);
+// The arena's 16-bit use counter: it advances with every allocation and
+// touch of a movable block, so the difference of two readings bounds how
+// many blocks became younger in between.
+std::uint16_t index_use_counter();
 // Bytes of the largest block a fixed request could get now.
 std::size_t index_largest_free();
 // Size of the whole arena in bytes.

@@ -61,16 +61,18 @@ struct CacheEntry {
   std::uint32_t start;
   std::uint8_t* data;  // the block's data: BufferHead, then the bytes
   std::uint32_t used;   // the cache's access clock at the last arena touch
+  std::uint16_t stamp;  // the arena's use counter then
   std::uint32_t bufno;  // start / buffer size
   std::uint32_t last;   // the cache's access clock at the last access
   std::uint32_t absent;  // pages not read yet (mostly 0: then a hit need not
                          // look at the buffer's page states)
 };
 // A buffer used again is made the arena's youngest block (mem_touch) only
-//  - when it has not been so for a while: at least this many accesses and
-//    half as many as the cache has buffers (until then at most that many of
-//    them can have become younger: it is still in the younger half), so a
-//    hot root or branch page does not pay for an arena update on every SEEK;
+//  - when it has not been so for a while: at least this many accesses, and
+//    the arena's use counter has gone on by half as many as the cache has
+//    buffers (until then at most that many blocks can have become younger:
+//    it is still in the younger half of the arena), so a hot root or branch
+//    page does not pay for an arena update on every SEEK or key change;
 //  - and when its previous use was recent (within twice as many accesses as
 //    the cache has buffers): a buffer met again only after a long time, as
 //    the leaves are by random key changes over a large index, is no more
@@ -427,7 +429,8 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
       runtime_error(306);
       return dead();
     }
-    c.entries[c.loaded] = {block, start, data, c.clock, bufno, c.clock, c.buffer_size / kIndexPageSize};
+    c.entries[c.loaded] = {block, start, data, c.clock, index_use_counter(),
+                           bufno, c.clock, c.buffer_size / kIndexPageSize};
     table_insert(c, bufno, c.loaded);
     i = static_cast<long>(c.loaded++);
     if (!fresh) load_buffer(c, c.entries[i]);
@@ -436,11 +439,19 @@ std::uint8_t* get_page(IndexControlBlock& icb, std::uint32_t offset, std::uint32
     const std::uint32_t since_touch = c.clock - t.used;
     const std::uint32_t since_use = c.clock - t.last;
     t.last = c.clock;
-    if (t.block != c.last_touched && since_touch >= kTouchInterval && since_touch >= c.loaded / 2 &&
-        since_use <= 2 * c.loaded + kTouchInterval) {
-      ++cache_stats.touches;
-      index_block_touch(t.block);
-      t.used = c.clock;
+    if (t.block != c.last_touched && since_touch >= kTouchInterval && since_use <= 2 * c.loaded + kTouchInterval) {
+      // Younger blocks since the last touch (the 16-bit counter goes round:
+      // after that many accesses of this cache alone, renew in any case).
+      const std::uint16_t now = index_use_counter();
+      const std::uint32_t younger = static_cast<std::uint16_t>(now - t.stamp);
+      std::uint32_t half = c.loaded / 2;
+      if (half > 0x4000) half = 0x4000;
+      if (younger >= half || since_touch >= 0x8000) {
+        ++cache_stats.touches;
+        index_block_touch(t.block);
+        t.used = c.clock;
+        t.stamp = index_use_counter();
+      }
     }
     c.last_touched = t.block;
   }
