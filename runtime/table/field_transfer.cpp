@@ -29,6 +29,33 @@ bool name_matches(const std::uint8_t* d, const FieldBinding& f) {
     return next == 0 || next == ' ';
 }
 
+// memcpy of a field's n bytes (at most 255) between separate buffers: up to
+// 32 bytes in a few word moves, cheaper than a library call or a string
+// instruction for the short fields most fetches are of.
+inline void copy_field_bytes(char* out, const char* source, std::size_t n) {
+    if (n > 32) {
+        std::memcpy(out, source, n);
+    } else if (n >= 16) {
+        std::uint64_t a, b, c, d;
+        std::memcpy(&a, source, 8);
+        std::memcpy(&b, source + 8, 8);
+        std::memcpy(&c, source + n - 16, 8);
+        std::memcpy(&d, source + n - 8, 8);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + 8, &b, 8);
+        std::memcpy(out + n - 16, &c, 8);
+        std::memcpy(out + n - 8, &d, 8);
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, source, 8);
+        std::memcpy(&b, source + n - 8, 8);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + n - 8, &b, 8);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = source[i];
+    }
+}
+
 void clear_value(FieldBinding& f) {
     if (f.type == 'M') {
         // Block 0.  A memo text buffer the value still refers to belongs to
@@ -91,7 +118,15 @@ void fetch_fields(FieldBinding* const* fields, std::size_t count) {
         }
         if (f.flags & kFieldHeldByGet) continue;
         const char* field_bytes = rec.bytes + f.record_offset;
-        if (f.fetch_fn == fetch_char || f.fetch_fn == fetch_date) {
+        if (f.fetch_fn == fetch_char) {
+            // fetch_char's work without the call through the pointer: most
+            // fetches are of one character field for a key or a test.
+            char* text = static_cast<char*>(f.value_buffer);
+            copy_field_bytes(text, field_bytes, f.width);
+            text[f.width] = 0;
+            continue;
+        }
+        if (f.fetch_fn == fetch_date) {
             // These read their `width` bytes only: straight from the record.
             f.fetch_fn(field_bytes, f.value_buffer, f.width);
             continue;

@@ -13,6 +13,15 @@ namespace {
 
 bool at_end(const WorkArea& a) { return a.recno == kNoRecord; }
 
+// flush_record's own first test, here so that a move off an unchanged
+// record (every step of a loop that only reads) costs no call.
+inline void flush_if_dirty(WorkArea& a) {
+    if (a.record_dirty == 1) flush_record(a);
+}
+
+// table_or_current without the call: the position tests run once a record.
+inline TableDef* named_or_current(TableDef* t) { return t != nullptr ? t : settings.current_table; }
+
 // One natural-order step of s (+1/-1): false when it ran into the top or
 // past the end (then bof or end of file is set).
 bool natural_step(WorkArea& a, std::int32_t s) {
@@ -109,7 +118,7 @@ void go_bottom(TableDef& t) {
 
 void skip_records(TableDef& t, std::int32_t n) {
     WorkArea& a = work_area_of(t);
-    flush_record(a);
+    flush_if_dirty(a);
     if (a.header.record_count == 0) return;
     a.bof = 0;
     if (at_end(a)) {
@@ -155,7 +164,7 @@ std::uint16_t bof_of(TableDef* t) {
 }
 
 std::uint16_t eof(TableDef* t) {
-    WorkArea& a = work_area_of(table_or_current(t));
+    WorkArea& a = work_area_of(named_or_current(t));
     if (a.shared == 1) reread_header(a);
     return (a.header.record_count == 0 || at_end(a)) ? 1 : 0;
 }
@@ -173,7 +182,7 @@ std::uint16_t deleted(TableDef* t) {
 }
 
 std::uint32_t recno_of(TableDef* t) {
-    WorkArea& a = work_area_of(table_or_current(t));
+    WorkArea& a = work_area_of(named_or_current(t));
     return at_end(a) ? a.header.record_count + 1 : a.recno;
 }
 

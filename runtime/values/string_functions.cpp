@@ -23,9 +23,53 @@ struct UpperTable {
 };
 constexpr UpperTable kUpper;
 
+inline std::size_t value_length(const char* s) { return std::strlen(s); }
+
+// The length, but at most `limit`; no byte at or after s[limit] is read.
 inline std::size_t length_of(const char* s, std::size_t limit) {
     const void* nul = std::memchr(s, 0, limit);
     return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - s) : limit;
+}
+
+// memmove of n bytes.  Values are mostly short: up to 32 bytes every piece
+// is loaded before the first is stored (so any overlap is safe), in a few
+// word moves instead of a library call; longer ones go to the library.
+inline void copy_forward(char* out, const char* source, std::size_t n) {
+    if (n > 32) {
+        std::memmove(out, source, n);
+        return;
+    }
+    if (n >= 16) {
+        std::uint64_t a, b, c, d;
+        std::memcpy(&a, source, 8);
+        std::memcpy(&b, source + 8, 8);
+        std::memcpy(&c, source + n - 16, 8);
+        std::memcpy(&d, source + n - 8, 8);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + 8, &b, 8);
+        std::memcpy(out + n - 16, &c, 8);
+        std::memcpy(out + n - 8, &d, 8);
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, source, 8);
+        std::memcpy(&b, source + n - 8, 8);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, source, 4);
+        std::memcpy(&b, source + n - 4, 4);
+        std::memcpy(out, &a, 4);
+        std::memcpy(out + n - 4, &b, 4);
+    } else if (n >= 2) {
+        std::uint16_t a, b;
+        std::memcpy(&a, source, 2);
+        std::memcpy(&b, source + n - 2, 2);
+        std::memcpy(out, &a, 2);
+        std::memcpy(out + n - 2, &b, 2);
+    } else if (n == 1) {
+        *out = *source;
+    }
 }
 
 inline bool only_blanks(const unsigned char* p) {
@@ -37,8 +81,8 @@ inline bool only_blanks(const unsigned char* p) {
 
 void concat(char* out, const char* left, const char* right) {
     // A source may be the result buffer itself (s = s + t, s = t + s).
-    std::size_t ln = std::strlen(left);
-    std::size_t rn = std::strlen(right);
+    std::size_t ln = value_length(left);
+    std::size_t rn = value_length(right);
     bool too_long = ln + rn >= 255;
     if (ln > kMaxConcat) ln = kMaxConcat;
     std::size_t rkeep = rn;
@@ -46,11 +90,11 @@ void concat(char* out, const char* left, const char* right) {
     char saved[kCharBufferSize];
     auto r0 = reinterpret_cast<std::uintptr_t>(right), o0 = reinterpret_cast<std::uintptr_t>(out);
     if (r0 + rn >= o0 && r0 <= o0 + kMaxConcat) {  // right lies in the result buffer
-        std::memcpy(saved, right, rkeep);
+        copy_forward(saved, right, rkeep);
         right = saved;
     }
-    if (out != left) std::memmove(out, left, ln);
-    std::memcpy(out + ln, right, rkeep);
+    if (out != left) copy_forward(out, left, ln);
+    copy_forward(out + ln, right, rkeep);
     out[ln + rkeep] = 0;
     if (too_long) runtime_error(303);
 }
@@ -94,13 +138,13 @@ void upper(char* out, const char* source) {
 
 void ltrim(char* out, const char* source) {
     while (*source == ' ' || *source == '\t') ++source;
-    std::memmove(out, source, std::strlen(source) + 1);
+    copy_forward(out, source, value_length(source) + 1);
 }
 
 void rtrim(char* out, const char* source) {
-    std::size_t n = std::strlen(source);
+    std::size_t n = value_length(source);
     while (n > 0 && source[n - 1] == ' ') --n;
-    std::memmove(out, source, n);
+    copy_forward(out, source, n);
     out[n] = 0;
 }
 
@@ -111,7 +155,7 @@ void left(char* out, const char* source, int count) {
     }
     std::size_t limit = count < kMaxConcat ? static_cast<std::size_t>(count) : kMaxConcat;
     std::size_t n = length_of(source, limit);
-    std::memmove(out, source, n);
+    copy_forward(out, source, n);
     out[n] = 0;
 }
 
@@ -120,19 +164,27 @@ void substr(char* out, const char* source, int start, int count) {
         out[0] = 0;
         return;
     }
-    std::size_t sn = std::strlen(source);
-    if (static_cast<std::size_t>(start) > sn) {
+    const std::size_t skip = static_cast<std::size_t>(start) - 1;
+    // With a count, the source is read only as far as the result reaches.
+    std::size_t sn;
+    if (count > 0) {
+        const std::size_t want = count < kMaxCharValue ? static_cast<std::size_t>(count) : kMaxCharValue;
+        sn = length_of(source, skip + want);
+    } else {
+        sn = value_length(source);
+    }
+    if (skip >= sn) {
         out[0] = 0;
         return;
     }
-    std::size_t n = sn - (start - 1);
+    std::size_t n = sn - skip;
     if (count > 0 && static_cast<std::size_t>(count) < n) n = count;
     if (n > kMaxCharValue) n = kMaxCharValue;
-    std::memmove(out, source + start - 1, n);
+    copy_forward(out, source + skip, n);
     out[n] = 0;
 }
 
-int len(const char* source) { return static_cast<int>(std::strlen(source)); }
+int len(const char* source) { return static_cast<int>(value_length(source)); }
 
 void space(char* out, int count) {
     if (count < 0) count = 0;
@@ -142,7 +194,7 @@ void space(char* out, int count) {
 }
 
 void replicate(char* out, const char* source, int count) {
-    std::size_t n = std::strlen(source);
+    std::size_t n = value_length(source);
     if (n == 0 || count <= 0) {
         out[0] = 0;
         return;
@@ -169,7 +221,7 @@ void center(char* out, const char* source, int width) {
     }
     if (width > kMaxCharValue) width = kMaxCharValue;
     std::size_t w = static_cast<std::size_t>(width);
-    std::size_t n = std::strlen(source);
+    std::size_t n = value_length(source);
     char saved[kCharBufferSize];
     std::size_t take = n < w ? n : w;
     std::memcpy(saved, source, take);  // the source may be the result buffer
