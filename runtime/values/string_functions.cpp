@@ -27,6 +27,11 @@ inline std::size_t value_length(const char* s) { return std::strlen(s); }
 
 // The length, but at most `limit`; no byte at or after s[limit] is read.
 inline std::size_t length_of(const char* s, std::size_t limit) {
+    if (limit <= 4) {  // SUBSTR(s, 1, 1) and its kind: a look at a byte or two
+        for (std::size_t i = 0; i < limit; ++i)
+            if (s[i] == 0) return i;
+        return limit;
+    }
     const void* nul = std::memchr(s, 0, limit);
     return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - s) : limit;
 }
@@ -127,13 +132,29 @@ int contains(const char* needle, const char* haystack) {
 std::uint8_t upper_char(std::uint8_t c) { return kUpper.map[c]; }
 
 void upper(char* out, const char* source) {
-    // In place works: each byte is read before it is written.
+    // Eight bytes at a time where all are below 80h (then only a-z change:
+    // each byte in 61h..7Ah loses its 20h bit); a piece with any other byte,
+    // and the last few, go through the table.  In place works: each piece
+    // is read before it is written.
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    const std::size_t n = std::strlen(source);
     std::size_t i = 0;
-    for (;; ++i) {
-        auto c = static_cast<std::uint8_t>(source[i]);
-        out[i] = static_cast<char>(kUpper.map[c]);
-        if (c == 0) break;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, source + i, 8);
+        if ((w & kHigh) == 0) {
+            // Bit 7 of a byte of w + 1Fh is set from 61h ('a') on, of w + 05h
+            // from 7Bh (after 'z') on; no byte carries into the next.
+            const std::uint64_t lower = (w + 0x1F1F1F1F1F1F1F1Fu) & ~(w + 0x0505050505050505u) & kHigh;
+            w ^= lower >> 2;
+            std::memcpy(out + i, &w, 8);
+        } else {
+            for (std::size_t k = i; k < i + 8; ++k)
+                out[k] = static_cast<char>(kUpper.map[static_cast<std::uint8_t>(source[k])]);
+        }
     }
+    for (; i < n; ++i) out[i] = static_cast<char>(kUpper.map[static_cast<std::uint8_t>(source[i])]);
+    out[n] = 0;
 }
 
 void ltrim(char* out, const char* source) {

@@ -102,6 +102,36 @@ TEST(Upper, AsciiAndExactlyThreeUmlautPairs) {
     EXPECT_STREQ(s, "ABC");
 }
 
+// upper() works on pieces of several bytes: every byte value at every place
+// of a piece, in values of every length up to a few pieces, beside ASCII
+// neighbours and beside high bytes, copied and in place, must come out as
+// upper_char makes it, with nothing written after the terminating zero.
+TEST(Upper, EveryByteAtEveryPlaceOfValuesOfEveryLength) {
+    for (int len = 1; len <= 40; ++len) {
+        for (int at = 0; at < len; ++at) {
+            for (int c = 1; c < 256; ++c) {
+                for (int filler : {int{'m'}, 0xE1}) {  // 'm', or a byte that stays (ß)
+                    char src[256];
+                    for (int i = 0; i < len; ++i) src[i] = static_cast<char>(i % 3 == 0 ? 'z' - i % 26 : filler);
+                    src[at] = static_cast<char>(c);
+                    src[len] = 0;
+                    char want[256];
+                    for (int i = 0; i < len; ++i)
+                        want[i] = static_cast<char>(upper_char(static_cast<std::uint8_t>(src[i])));
+                    want[len] = 0;
+                    char out[256];
+                    std::memset(out, '#', sizeof out);
+                    upper(out, src);
+                    ASSERT_EQ(std::memcmp(out, want, len + 1), 0) << len << " " << at << " " << c;
+                    ASSERT_EQ(out[len + 1], '#');
+                    upper(src, src);
+                    ASSERT_EQ(std::memcmp(src, want, len + 1), 0) << len << " " << at << " " << c;
+                }
+            }
+        }
+    }
+}
+
 TEST(Trim, TabsLeadingOnly) {
     char out[256];
     ltrim(out, " \t x \t");
@@ -151,6 +181,49 @@ TEST(LeftSubstrLen, Clipping) {
 
     EXPECT_EQ(len(""), 0);
     EXPECT_EQ(len("Zurück"_cp437), 6);
+}
+
+// The short values move in pieces of several bytes, long ones otherwise:
+// every length up to past that border, every start and count, copied and in
+// place (s = SUBSTR(s, ...), s = TRIM(s), s = s + t, s = t + s), against the
+// same operations on std::string.
+TEST(LeftSubstrLen, EveryLengthStartAndCountCopiedAndInPlace) {
+    std::string text;
+    for (int i = 0; i < 80; ++i) text += static_cast<char>('A' + (i * 7) % 26);
+    for (std::size_t n = 0; n <= 70; ++n) {
+        const std::string v = text.substr(0, n);
+        for (int start = 1; start <= static_cast<int>(n) + 1; ++start) {
+            for (int count : {-1, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 60}) {
+                std::string want = static_cast<std::size_t>(start) > n ? "" : v.substr(start - 1, count < 0 ? std::string::npos : count);
+                char out[256];
+                substr(out, v.c_str(), start, count);
+                ASSERT_EQ(std::string(out), want) << n << " " << start << " " << count;
+                char s[256];
+                std::memcpy(s, v.c_str(), n + 1);
+                substr(s, s, start, count);
+                ASSERT_EQ(std::string(s), want) << n << " " << start << " " << count;
+            }
+        }
+        char s[256];
+        std::memcpy(s, v.c_str(), n + 1);
+        left(s, s, static_cast<int>(n / 2));
+        ASSERT_EQ(std::string(s), v.substr(0, n / 2));
+        std::string padded = "  " + v + "   ";
+        std::memcpy(s, padded.c_str(), padded.size() + 1);
+        ltrim(s, s);
+        ASSERT_EQ(std::string(s), n ? v + "   " : "");  // all blanks: nothing left
+        rtrim(s, s);
+        ASSERT_EQ(std::string(s), v);
+        for (std::size_t m : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{20}, std::size_t{40}}) {
+            const std::string t = text.substr(10, m);
+            std::memcpy(s, v.c_str(), n + 1);
+            concat(s, s, t.c_str());
+            ASSERT_EQ(std::string(s), v + t);
+            std::memcpy(s, v.c_str(), n + 1);
+            concat(s, t.c_str(), s);
+            ASSERT_EQ(std::string(s), t + v);
+        }
+    }
 }
 
 TEST(SpaceReplicateChr, Limits) {
