@@ -23,7 +23,14 @@ struct UpperTable {
 };
 constexpr UpperTable kUpper;
 
-inline std::size_t value_length(const char* s) { return std::strlen(s); }
+// strlen, but values of none or one character (SUBSTR(s, 1, 1), CHR())
+// are told by their bytes: the library's wide scan costs a call and, over
+// bytes just stored one by one, a wait.
+inline std::size_t value_length(const char* s) {
+    if (s[0] == 0) return 0;
+    if (s[1] == 0) return 1;
+    return std::strlen(s);
+}
 
 // The length, but at most `limit`; no byte at or after s[limit] is read.
 inline std::size_t length_of(const char* s, std::size_t limit) {
@@ -137,7 +144,7 @@ void upper(char* out, const char* source) {
     // and the last few, go through the table.  In place works: each piece
     // is read before it is written.
     constexpr std::uint64_t kHigh = 0x8080808080808080u;
-    const std::size_t n = std::strlen(source);
+    const std::size_t n = value_length(source);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
