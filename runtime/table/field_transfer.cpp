@@ -102,6 +102,31 @@ void bind_fields(TableDef& table, WorkArea& area) {
     }
 }
 
+namespace {
+
+// A field of another type than C: its conversion, away from the loop so
+// that the common character fetch needs no frame for the copy below.
+[[gnu::noinline]] void fetch_converted(FieldBinding& f, WorkArea& area, const char* field_bytes) {
+    if (f.fetch_fn == fetch_date) {
+        // These read their `width` bytes only: straight from the record.
+        f.fetch_fn(field_bytes, f.value_buffer, f.width);
+        return;
+    }
+    // The other conversions see the field with a NUL after it.  They get
+    // a copy, so the record (and the byte after it, which may lie past the
+    // end of a cache block) is never written by a fetch.
+    char text[256];
+    std::memcpy(text, field_bytes, f.width);
+    text[f.width] = 0;
+    f.fetch_fn(text, f.value_buffer, f.width);
+    // A memo whose number the program now holds must be in the file
+    // for whoever reads it by that number.
+    if (f.type == 'M')
+        memo_write_out_for_block(area.memo_handle, static_cast<MemoValue*>(f.value_buffer)->block);
+}
+
+}  // namespace
+
 void fetch_fields(FieldBinding* const* fields, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         FieldBinding& f = *fields[i];
@@ -112,11 +137,10 @@ void fetch_fields(FieldBinding* const* fields, std::size_t count) {
                 if ((fields[k]->flags & kFieldSkipMask) == 0) clear_value(*fields[k]);
             return;
         }
-        if (f.flags & kFieldUnbound) {
-            runtime_error(264);
-            continue;
+        if (f.flags & kFieldSkipMask) {
+            if (f.flags & kFieldUnbound) runtime_error(264);
+            continue;  // unbound (after the error) or held by a GET
         }
-        if (f.flags & kFieldHeldByGet) continue;
         const char* field_bytes = rec.bytes + f.record_offset;
         if (f.fetch_fn == fetch_char) {
             // fetch_char's work without the call through the pointer: most
@@ -126,22 +150,7 @@ void fetch_fields(FieldBinding* const* fields, std::size_t count) {
             text[f.width] = 0;
             continue;
         }
-        if (f.fetch_fn == fetch_date) {
-            // These read their `width` bytes only: straight from the record.
-            f.fetch_fn(field_bytes, f.value_buffer, f.width);
-            continue;
-        }
-        // The other conversions see the field with a NUL after it.  They get
-        // a copy, so the record (and the byte after it, which may lie past
-        // the end of a cache block) is never written by a fetch.
-        char text[256];
-        std::memcpy(text, field_bytes, f.width);
-        text[f.width] = 0;
-        f.fetch_fn(text, f.value_buffer, f.width);
-        // A memo whose number the program now holds must be in the file
-        // for whoever reads it by that number.
-        if (f.type == 'M')
-            memo_write_out_for_block(area.memo_handle, static_cast<MemoValue*>(f.value_buffer)->block);
+        fetch_converted(f, area, field_bytes);
     }
 }
 

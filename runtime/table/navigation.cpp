@@ -119,6 +119,15 @@ void go_bottom(TableDef& t) {
 void skip_records(TableDef& t, std::int32_t n) {
     WorkArea& a = work_area_of(t);
     flush_if_dirty(a);
+    // SKIP in natural order to a next record there is, every record
+    // visible: the step of each pass over the table (an index build's
+    // keys, a loop up to EOF()).
+    if (n == 1 && a.order == 0 && a.filter_on != 1 && settings.deleted_on != 1 && !at_end(a) &&
+        a.recno < a.header.record_count) {
+        a.bof = 0;
+        ++a.recno;
+        return;
+    }
     if (a.header.record_count == 0) return;
     a.bof = 0;
     if (at_end(a)) {
