@@ -139,13 +139,20 @@ int contains(const char* needle, const char* haystack) {
 std::uint8_t upper_char(std::uint8_t c) { return kUpper.map[c]; }
 
 void upper(char* out, const char* source) {
-    // Eight bytes at a time where all are below 80h (then only a-z change:
+    // The first 16 bytes one by one, looking for the end on the way (short
+    // values, a state or a post code, need no length scan); after them
+    // eight bytes at a time where all are below 80h (then only a-z change:
     // each byte in 61h..7Ah loses its 20h bit); a piece with any other byte,
-    // and the last few, go through the table.  In place works: each piece
-    // is read before it is written.
+    // and the last few, go through the table.  In place works: each byte or
+    // piece is read before it is written.
     constexpr std::uint64_t kHigh = 0x8080808080808080u;
-    const std::size_t n = value_length(source);
     std::size_t i = 0;
+    for (; i < 16; ++i) {
+        const auto c = static_cast<std::uint8_t>(source[i]);
+        out[i] = static_cast<char>(kUpper.map[c]);
+        if (c == 0) return;
+    }
+    const std::size_t n = 16 + std::strlen(source + 16);
     for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, source + i, 8);
