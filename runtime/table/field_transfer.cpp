@@ -9,6 +9,7 @@
 #include "runtime/table/memo_file.hpp"
 #include "runtime/table/record_buffer.hpp"
 #include "runtime/table/table_lock.hpp"
+#include "runtime/values/short_copy.hpp"
 
 namespace zam {
 
@@ -27,33 +28,6 @@ bool name_matches(const std::uint8_t* d, const FieldBinding& f) {
         if (fold(static_cast<char>(d[i])) != fold(f.name[i])) return false;
     std::uint8_t next = d[f.name_length];
     return next == 0 || next == ' ';
-}
-
-// memcpy of a field's n bytes (at most 255) between separate buffers: up to
-// 32 bytes in a few word moves, cheaper than a library call or a string
-// instruction for the short fields most fetches are of.
-inline void copy_field_bytes(char* out, const char* source, std::size_t n) {
-    if (n > 32) {
-        std::memcpy(out, source, n);
-    } else if (n >= 16) {
-        std::uint64_t a, b, c, d;
-        std::memcpy(&a, source, 8);
-        std::memcpy(&b, source + 8, 8);
-        std::memcpy(&c, source + n - 16, 8);
-        std::memcpy(&d, source + n - 8, 8);
-        std::memcpy(out, &a, 8);
-        std::memcpy(out + 8, &b, 8);
-        std::memcpy(out + n - 16, &c, 8);
-        std::memcpy(out + n - 8, &d, 8);
-    } else if (n >= 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, source, 8);
-        std::memcpy(&b, source + n - 8, 8);
-        std::memcpy(out, &a, 8);
-        std::memcpy(out + n - 8, &b, 8);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) out[i] = source[i];
-    }
 }
 
 void clear_value(FieldBinding& f) {
@@ -146,7 +120,7 @@ void fetch_fields(FieldBinding* const* fields, std::size_t count) {
             // fetch_char's work without the call through the pointer: most
             // fetches are of one character field for a key or a test.
             char* text = static_cast<char*>(f.value_buffer);
-            copy_field_bytes(text, field_bytes, f.width);
+            copy_short(text, field_bytes, f.width);
             text[f.width] = 0;
             continue;
         }

@@ -5,6 +5,7 @@
 
 #include "runtime/core/runtime_error.hpp"
 #include "runtime/core/settings.hpp"
+#include "runtime/values/short_copy.hpp"
 
 namespace zam {
 
@@ -43,47 +44,6 @@ inline std::size_t length_of(const char* s, std::size_t limit) {
     return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - s) : limit;
 }
 
-// memmove of n bytes.  Values are mostly short: up to 32 bytes every piece
-// is loaded before the first is stored (so any overlap is safe), in a few
-// word moves instead of a library call; longer ones go to the library.
-inline void copy_forward(char* out, const char* source, std::size_t n) {
-    if (n > 32) {
-        std::memmove(out, source, n);
-        return;
-    }
-    if (n >= 16) {
-        std::uint64_t a, b, c, d;
-        std::memcpy(&a, source, 8);
-        std::memcpy(&b, source + 8, 8);
-        std::memcpy(&c, source + n - 16, 8);
-        std::memcpy(&d, source + n - 8, 8);
-        std::memcpy(out, &a, 8);
-        std::memcpy(out + 8, &b, 8);
-        std::memcpy(out + n - 16, &c, 8);
-        std::memcpy(out + n - 8, &d, 8);
-    } else if (n >= 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, source, 8);
-        std::memcpy(&b, source + n - 8, 8);
-        std::memcpy(out, &a, 8);
-        std::memcpy(out + n - 8, &b, 8);
-    } else if (n >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, source, 4);
-        std::memcpy(&b, source + n - 4, 4);
-        std::memcpy(out, &a, 4);
-        std::memcpy(out + n - 4, &b, 4);
-    } else if (n >= 2) {
-        std::uint16_t a, b;
-        std::memcpy(&a, source, 2);
-        std::memcpy(&b, source + n - 2, 2);
-        std::memcpy(out, &a, 2);
-        std::memcpy(out + n - 2, &b, 2);
-    } else if (n == 1) {
-        *out = *source;
-    }
-}
-
 inline bool only_blanks(const unsigned char* p) {
     while (*p == ' ') ++p;
     return *p == 0;
@@ -102,11 +62,11 @@ void concat(char* out, const char* left, const char* right) {
     char saved[kCharBufferSize];
     auto r0 = reinterpret_cast<std::uintptr_t>(right), o0 = reinterpret_cast<std::uintptr_t>(out);
     if (r0 + rn >= o0 && r0 <= o0 + kMaxConcat) {  // right lies in the result buffer
-        copy_forward(saved, right, rkeep);
+        copy_short(saved, right, rkeep);
         right = saved;
     }
-    if (out != left) copy_forward(out, left, ln);
-    copy_forward(out + ln, right, rkeep);
+    if (out != left) copy_short(out, left, ln);
+    copy_short(out + ln, right, rkeep);
     out[ln + rkeep] = 0;
     if (too_long) runtime_error(303);
 }
@@ -173,13 +133,13 @@ void upper(char* out, const char* source) {
 
 void ltrim(char* out, const char* source) {
     while (*source == ' ' || *source == '\t') ++source;
-    copy_forward(out, source, value_length(source) + 1);
+    copy_short(out, source, value_length(source) + 1);
 }
 
 void rtrim(char* out, const char* source) {
     std::size_t n = value_length(source);
     while (n > 0 && source[n - 1] == ' ') --n;
-    copy_forward(out, source, n);
+    copy_short(out, source, n);
     out[n] = 0;
 }
 
@@ -190,7 +150,7 @@ void left(char* out, const char* source, int count) {
     }
     std::size_t limit = count < kMaxConcat ? static_cast<std::size_t>(count) : kMaxConcat;
     std::size_t n = length_of(source, limit);
-    copy_forward(out, source, n);
+    copy_short(out, source, n);
     out[n] = 0;
 }
 
@@ -215,7 +175,7 @@ void substr(char* out, const char* source, int start, int count) {
     std::size_t n = sn - skip;
     if (count > 0 && static_cast<std::size_t>(count) < n) n = count;
     if (n > kMaxCharValue) n = kMaxCharValue;
-    copy_forward(out, source + skip, n);
+    copy_short(out, source + skip, n);
     out[n] = 0;
 }
 
