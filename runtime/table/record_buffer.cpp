@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "runtime/core/runtime_error.hpp"
 #include "runtime/core/settings.hpp"
@@ -250,12 +251,20 @@ void drop_window(WorkArea& a, RecordBuffer& rb) {
 
 // ---- block write-back ----------------------------------------------------
 
+// Largest write of consecutive changed blocks at a flush.
+constexpr std::size_t kFlushRunBytes = std::size_t{1} << 20;
+
+// How many records of the block starting at `first` exist (up to
+// record_count): those are the ones its write-back writes.
+std::uint32_t records_in_file(const BlockCache& dir, std::uint32_t first) {
+    const std::uint32_t count = dir.work_area->header.record_count;
+    return count >= first ? std::min<std::uint32_t>(count - first + 1, dir.records_per_block) : 0;
+}
+
 // Writes the records of a changed block that exist (up to record_count).
 void write_back(BlockCache& dir, const CacheEntry& e, char* p) {
     WorkArea& a = *dir.work_area;
-    const std::uint32_t count = a.header.record_count;
-    if (count >= e.first_recno) {
-        std::uint32_t n = std::min<std::uint32_t>(count - e.first_recno + 1, dir.records_per_block);
+    if (const std::uint32_t n = records_in_file(dir, e.first_recno); n > 0) {
         std::uint32_t bytes = n * a.header.record_length;
         std::uint32_t written = table_io::write_at(a.handle, record_position(a.header, e.first_recno),
                                                    p + kBlockHead, bytes);
@@ -442,11 +451,48 @@ std::uint16_t write_changed(WorkArea& a) {
     std::sort(dir->entries, dir->entries + dir->blocks_used,
               [](const CacheEntry& x, const CacheEntry& y) { return x.first_recno < y.first_recno; });
     index_rebuild(*dir);
-    for (std::uint32_t i = 0; i < dir->blocks_used; ++i) {
-        char* p = block_bytes(dir->entries[i].block);
-        if (!block_changed(p)) continue;
-        write_back(*dir, dir->entries[i], p);
+    const std::size_t rl = a.header.record_length;
+    const std::size_t whole = std::size_t{dir->records_per_block} * rl;
+    std::unique_ptr<char[]> run;
+    for (std::uint32_t i = 0; i < dir->blocks_used;) {
+        const CacheEntry& e = dir->entries[i];
+        char* p = block_bytes(e.block);
+        if (!block_changed(p)) {
+            ++i;
+            continue;
+        }
         wrote = 1;
+        // Changed blocks that follow each other in the file go out in one
+        // write of up to kFlushRunBytes: block-sized writes that each end
+        // inside a page cost the system more than twice as much.  Only whole
+        // blocks continue a run (the last one of the file may end early).
+        std::size_t bytes = records_in_file(*dir, e.first_recno) * rl;
+        std::uint32_t j = i + 1;
+        while (j < dir->blocks_used && bytes % whole == 0 && bytes + whole <= kFlushRunBytes &&
+               dir->entries[j].first_recno == dir->entries[j - 1].first_recno + dir->records_per_block &&
+               block_changed(block_bytes(dir->entries[j].block))) {
+            const std::size_t more = records_in_file(*dir, dir->entries[j].first_recno) * rl;
+            if (more == 0) break;
+            bytes += more;
+            ++j;
+        }
+        if (j == i + 1) {
+            write_back(*dir, e, p);
+            ++i;
+            continue;
+        }
+        if (!run) run = std::make_unique<char[]>(kFlushRunBytes);
+        std::size_t at = 0;
+        for (std::uint32_t k = i; k < j; ++k) {
+            const std::size_t n = std::min(whole, bytes - at);
+            std::memcpy(run.get() + at, block_bytes(dir->entries[k].block) + kBlockHead, n);
+            at += n;
+        }
+        const std::uint32_t written = table_io::write_at(a.handle, record_position(a.header, e.first_recno),
+                                                         run.get(), static_cast<std::uint32_t>(bytes));
+        if (written != bytes) runtime_error(294);
+        for (std::uint32_t k = i; k < j; ++k) set_block_changed(block_bytes(dir->entries[k].block), 0);
+        i = j;
     }
     return wrote;
 }

@@ -120,6 +120,47 @@ TEST_F(BufferTest, ChangesSurviveTheArenaTakingBlocksBack) {
     install_arena(std::move(previous));
 }
 
+// A flush writes changed blocks that follow each other in the file with one
+// write (block-sized writes ending inside a page cost the system far more);
+// a block not in the cache, or the shorter last block, ends a run.  A short
+// write of a run is 294 and its blocks stay changed for the close.
+TEST_F(BufferTest, FlushWritesFollowingChangedBlocksTogether) {
+    const std::vector<std::uint32_t> changed = {10, 200, 400, 700, 990};  // blocks 1, 2, 3, 5, 7 (of 163 each)
+    for (const bool short_write : {false, true}) {
+        SCOPED_TRACE(short_write);
+        make(1000);
+        std::vector<std::string> want;
+        for (std::uint32_t i = 1; i <= 1000; ++i) {
+            const bool c = std::find(changed.begin(), changed.end(), i) != changed.end();
+            want.push_back(record_bytes(kFields, {(c ? "C" : "R") + std::to_string(i)}));
+        }
+        use_table(t);
+        for (std::uint32_t r : changed) {
+            go_record(t, r);
+            std::snprintf(text.value, sizeof text.value, "C%u", r);
+            store_field(text);
+        }
+        ProcessEndCapture end;
+        {
+            ScopedDosServices<DosFaults> faults;
+            if (short_write) faults->short_write(1, 10);
+            const int before = faults->calls(DosCall::write);
+            EXPECT_EQ(end.run([&] { flush_cache(t, 0); }), short_write) << "the process ended";
+            if (!short_write) EXPECT_EQ(faults->calls(DosCall::write) - before, 3) << "1-3 together, 5, 7";
+        }
+        if (short_write) {
+            EXPECT_EQ(end.error(), 294);
+            EXPECT_EQ(t.work_area, nullptr) << "the program end closed the table";
+        } else {
+            close_table(t);
+        }
+        // The records as they should be (the header's date is the close's).
+        const std::string got = read_file("T.DBF").substr(4), expected = table_bytes(kFields, want).substr(4);
+        const auto at = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(got == expected) << "first difference at byte " << (at.first - got.begin()) + 4;
+    }
+}
+
 // A short write of a record from the single buffer (disk full) used to
 // pass unreported: the program went on as if the change had been saved.
 TEST_F(BufferTest, SingleRecordShortWriteIsError294NotIgnored) {
