@@ -251,8 +251,10 @@ void drop_window(WorkArea& a, RecordBuffer& rb) {
 
 // ---- block write-back ----------------------------------------------------
 
-// Largest write of consecutive changed blocks at a flush.
+// Largest write of changed blocks that follow each other in the file, and
+// the smallest cache block (cache_paragraphs 16) a run may be made of.
 constexpr std::size_t kFlushRunBytes = std::size_t{1} << 20;
+constexpr std::size_t kMinRunBlockBytes = 256;
 
 // How many records of the block starting at `first` exist (up to
 // record_count): those are the ones its write-back writes.
@@ -381,7 +383,57 @@ void remove_entry(BlockCache& dir, std::uint32_t i) {
     --dir.blocks_used;
 }
 
-// The arena takes a cache block back: write it if changed, forget it.
+// The buffer a run of blocks is gathered in (outside the arena: the release
+// routine may not ask the arena for memory).
+char* run_buffer() {
+    static const std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kFlushRunBytes);
+    return buffer.get();
+}
+
+// Writes changed block i together with the changed blocks that follow it in
+// the file and are in the cache, in one write of up to kFlushRunBytes, and
+// marks them all unchanged (they stay in the cache).  Block-sized writes that
+// each end inside a page cost the system more than twice as much as large
+// ones.  Only whole blocks continue a run (the last one of the file may end
+// early).
+void write_run(BlockCache& dir, std::uint32_t i) {
+    WorkArea& a = *dir.work_area;
+    const std::size_t rl = a.header.record_length;
+    const std::size_t whole = std::size_t{dir.records_per_block} * rl;
+    const CacheEntry first = dir.entries[i];
+    std::size_t bytes = records_in_file(dir, first.first_recno) * rl;
+    std::uint32_t members[kFlushRunBytes / kMinRunBlockBytes];
+    std::uint32_t count = 0;
+    members[count++] = i;
+    std::uint32_t next = first.first_recno;
+    while (bytes % whole == 0 && bytes + whole <= kFlushRunBytes && count < std::size(members)) {
+        next += dir.records_per_block;
+        const std::int64_t k = index_find(dir, dir.by_first, key_first, next);
+        if (k < 0 || !block_changed(block_bytes(dir.entries[k].block))) break;
+        const std::size_t more = records_in_file(dir, next) * rl;
+        if (more == 0) break;
+        bytes += more;
+        members[count++] = static_cast<std::uint32_t>(k);
+    }
+    if (count == 1) {
+        write_back(dir, first, block_bytes(first.block));
+        return;
+    }
+    char* run = run_buffer();
+    std::size_t at = 0;
+    for (std::uint32_t m = 0; m < count; ++m) {
+        const std::size_t n = std::min(whole, bytes - at);
+        std::memcpy(run + at, block_bytes(dir.entries[members[m]].block) + kBlockHead, n);
+        at += n;
+    }
+    const std::uint32_t written = table_io::write_at(a.handle, record_position(a.header, first.first_recno), run,
+                                                     static_cast<std::uint32_t>(bytes));
+    if (written != bytes) runtime_error(294);
+    for (std::uint32_t m = 0; m < count; ++m) set_block_changed(block_bytes(dir.entries[members[m]].block), 0);
+}
+
+// The arena takes a cache block back: write it if changed (with the changed
+// blocks after it), forget it.
 void release_cache_block(table_mem::Block block) {
     table_mem::ReleaseScope scope;
     char* p = block_bytes(block);
@@ -389,7 +441,7 @@ void release_cache_block(table_mem::Block block) {
     if (dir.hot_block == block) forget_hot(dir);
     const std::int64_t i = index_find(dir, dir.by_block, key_block, block);
     if (i < 0) return;
-    if (block_changed(p)) write_back(dir, dir.entries[i], p);
+    if (block_changed(p)) write_run(dir, static_cast<std::uint32_t>(i));
     remove_entry(dir, static_cast<std::uint32_t>(i));
 }
 
@@ -451,48 +503,10 @@ std::uint16_t write_changed(WorkArea& a) {
     std::sort(dir->entries, dir->entries + dir->blocks_used,
               [](const CacheEntry& x, const CacheEntry& y) { return x.first_recno < y.first_recno; });
     index_rebuild(*dir);
-    const std::size_t rl = a.header.record_length;
-    const std::size_t whole = std::size_t{dir->records_per_block} * rl;
-    std::unique_ptr<char[]> run;
-    for (std::uint32_t i = 0; i < dir->blocks_used;) {
-        const CacheEntry& e = dir->entries[i];
-        char* p = block_bytes(e.block);
-        if (!block_changed(p)) {
-            ++i;
-            continue;
-        }
+    for (std::uint32_t i = 0; i < dir->blocks_used; ++i) {
+        if (!block_changed(block_bytes(dir->entries[i].block))) continue;
+        write_run(*dir, i);
         wrote = 1;
-        // Changed blocks that follow each other in the file go out in one
-        // write of up to kFlushRunBytes: block-sized writes that each end
-        // inside a page cost the system more than twice as much.  Only whole
-        // blocks continue a run (the last one of the file may end early).
-        std::size_t bytes = records_in_file(*dir, e.first_recno) * rl;
-        std::uint32_t j = i + 1;
-        while (j < dir->blocks_used && bytes % whole == 0 && bytes + whole <= kFlushRunBytes &&
-               dir->entries[j].first_recno == dir->entries[j - 1].first_recno + dir->records_per_block &&
-               block_changed(block_bytes(dir->entries[j].block))) {
-            const std::size_t more = records_in_file(*dir, dir->entries[j].first_recno) * rl;
-            if (more == 0) break;
-            bytes += more;
-            ++j;
-        }
-        if (j == i + 1) {
-            write_back(*dir, e, p);
-            ++i;
-            continue;
-        }
-        if (!run) run = std::make_unique<char[]>(kFlushRunBytes);
-        std::size_t at = 0;
-        for (std::uint32_t k = i; k < j; ++k) {
-            const std::size_t n = std::min(whole, bytes - at);
-            std::memcpy(run.get() + at, block_bytes(dir->entries[k].block) + kBlockHead, n);
-            at += n;
-        }
-        const std::uint32_t written = table_io::write_at(a.handle, record_position(a.header, e.first_recno),
-                                                         run.get(), static_cast<std::uint32_t>(bytes));
-        if (written != bytes) runtime_error(294);
-        for (std::uint32_t k = i; k < j; ++k) set_block_changed(block_bytes(dir->entries[k].block), 0);
-        i = j;
     }
     return wrote;
 }
