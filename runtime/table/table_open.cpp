@@ -199,7 +199,7 @@ void close_table(TableDef& table) {
     const bool header_held = lock_header_waiting(a);
     flush_record(a);
     index_close_hook(table);
-    if (a.cache_mode == 1) flush_cache(a, 1);
+    flush_cache(a, 1);   // changed cache blocks, or the records held in the read-ahead window
     memo_file_flush(a);  // new memos waiting in exclusive use
     if (header_held) {
         if (a.shared == 1 && header_changed(a)) reread_header(a);
@@ -233,7 +233,7 @@ void flush_table(TableDef& table) {
     WorkArea& a = work_area_of(table);
     flush_record(a);
     index_flush_hook(table);
-    if (a.cache_mode == 1) flush_cache(a, 0);
+    flush_cache(a, 0);  // changed cache blocks, or the records held in the read-ahead window
     memo_file_flush(a);
     if (a.shared == 1) {
         if (!lock_header(a)) return;  // another program appends now; its header stands
