@@ -44,7 +44,7 @@ std::string masked(const std::string& screen) {
     std::istringstream in(std::regex_replace(screen, time, "hh:mm:ss"));
     std::string line, out;
     for (int row = 0; std::getline(in, line); ++row) {
-        if ((row == 20 || row == 21) && line.find("Dauer") != std::string::npos)
+        if ((row == 20 || row == 21) && line.find("auer:") != std::string::npos)  // Dauer:, Gesamtdauer:
             for (char& c : line)
                 if (c >= '0' && c <= '9') c = '9';
         out += (row ? "\n" : "") + line;
