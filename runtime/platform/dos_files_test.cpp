@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,27 @@ TEST_F(DosFiles, ReadWriteSeekAndTruncate) {
     DosHandle w = open_ok("F.DAT", dos_open::write);
     EXPECT_EQ(dos.read(w, buf, 1).error, dos_error::access_denied);
     dos.close(w);
+}
+
+TEST_F(DosFiles, LargeWritesAtAnyPositionLandWhole) {
+    // Large writes go to the system in pieces; whatever the position, every
+    // byte lands in its place and the position moves on by the whole count.
+    std::vector<char> data(300000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+    for (std::int64_t at : {0ll, 1ll, 65535ll, 65536ll, 70001ll}) {
+        auto c = dos.create("BIG.DAT", 0);
+        ASSERT_TRUE(c.ok());
+        DosHandle h = c.value;
+        ASSERT_EQ(dos.seek(h, at, SeekFrom::start).value, std::uint32_t(at));
+        EXPECT_EQ(dos.write(h, data.data(), std::uint32_t(data.size())).value, data.size()) << at;
+        EXPECT_EQ(dos.seek(h, 0, SeekFrom::current).value, std::uint32_t(at + data.size())) << at;
+        std::vector<char> back(data.size());
+        ASSERT_EQ(dos.seek(h, at, SeekFrom::start).value, std::uint32_t(at));
+        EXPECT_EQ(dos.read(h, back.data(), std::uint32_t(back.size())).value, back.size()) << at;
+        EXPECT_TRUE(back == data) << at;
+        EXPECT_EQ(fs::file_size("BIG.DAT"), std::uintmax_t(at + data.size())) << at;
+        dos.close(h);
+    }
 }
 
 TEST_F(DosFiles, DevicesAnswerAsCharacterDevices) {

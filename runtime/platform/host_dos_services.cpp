@@ -25,6 +25,13 @@ namespace zam {
 namespace {
 
 constexpr int max_handles = 255;
+// A positioned write goes to the system in pieces that end on multiples of
+// this many bytes of the file.  The system's page cache keeps a file in
+// pieces as large as the writes that made them, and every later small write
+// into a piece costs it time in proportion to the piece's size: after 1 MiB
+// writes, one record or index page written costs several times what it costs
+// in a 64 KiB piece, while reads and large writes stay as fast.
+constexpr std::uint64_t write_piece = 64 * 1024;
 constexpr std::uint8_t drive_c = 2;
 
 enum class HandleKind : std::uint8_t { file, console_in, console_out, nul, printer };
@@ -235,9 +242,15 @@ public:
         std::uint32_t done = 0;
         const auto* p = static_cast<const unsigned char*>(data);
         while (done < count) {
-            ssize_t n = h->positioned
-                            ? ::pwrite(h->fd, p + done, count - done, static_cast<off_t>(h->position + done))
-                            : ::write(h->fd, p + done, count - done);
+            ssize_t n;
+            if (h->positioned) {
+                const std::uint64_t at = h->position + done;
+                const std::uint64_t piece_end = (at / write_piece + 1) * write_piece;
+                const std::uint64_t len = std::min<std::uint64_t>(count - done, piece_end - at);
+                n = ::pwrite(h->fd, p + done, static_cast<std::size_t>(len), static_cast<off_t>(at));
+            } else {
+                n = ::write(h->fd, p + done, count - done);
+            }
             if (n < 0) {
                 if (errno == EINTR) continue;
                 // A full disk is a short write in DOS, not an error; the
