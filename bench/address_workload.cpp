@@ -29,6 +29,7 @@
 //                         replaced, unlocked
 //   limit-write/-read     the table's and memo file's bytes written and read
 //                         with plain write()/read() of 64 KiB
+// The arena is 80 MiB unless ZAM_MEMORY says otherwise (the first line shows it).
 // ADDRESS_WORKLOAD_MARKS=1 adds each phase's CLOCK_MONOTONIC span on stderr (for perf).
 // Exits 1 when a check fails (check values, SEEK not found, walk count,
 // record count after PACK, damaged index files), 2 when the scratch directory
@@ -435,6 +436,12 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(scratch);
     host_end = zam::set_process_end_handler(end_process);
 
+    // The goal allows the process 96 MiB; an 80 MiB arena (the users'
+    // memory setting, ZAM_MEMORY, unless it is set) stays under it with the
+    // rest of the process and holds more of the index pages the update
+    // phase changes.
+    setenv("ZAM_MEMORY", "80", 0);
+
     // The initialisers a program on the full runtime runs that matter here
     // (the arena is made at first use; no console).
     zam::close_at_exit_init();
@@ -444,7 +451,7 @@ int main(int argc, char** argv) {
     zam::settings.exclusive_on = 1;
     zam::settings.exact_on = 0;
     zam::settings.deleted_on = 0;
-    std::printf("address workload N=%u in %s\n", n, scratch.c_str());
+    std::printf("address workload N=%u in %s, arena %s MiB\n", n, scratch.c_str(), std::getenv("ZAM_MEMORY"));
 
     // The limit of the name index: the same 51-byte keys sorted by (key,
     // record number) with std::sort.  Run first, so that its memory is given
