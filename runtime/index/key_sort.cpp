@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "runtime/index/key_type.hpp"
 
@@ -127,6 +128,51 @@ std::uint64_t key_word(const std::uint8_t* key, std::size_t off, std::size_t len
 // order other than their keys' places.
 constexpr std::size_t kAhead = 12;
 
+// Stable sort by prefix of items whose prefixes take few values, as a
+// group's next key word mostly does (the rest of a name, a first name): the
+// values are found in a small table, put in order, and the items dealt out
+// to them in one pass, instead of log n comparisons each.  False, with
+// nothing changed, when there are more than kFewWords values.
+constexpr std::size_t kFewWords = 256;
+constexpr std::size_t kFewWordsMin = 64;  // smaller groups sort faster by comparison
+bool sort_few_words(SortItem* items, std::size_t n, SortItem* scratch) {
+  constexpr std::uint32_t kSlots = 1024;  // a power of two, four times kFewWords
+  std::uint16_t slot_id[kSlots];           // value number + 1, 0 = empty
+  std::uint64_t value[kFewWords];
+  std::size_t at[kFewWords];
+  std::memset(slot_id, 0, sizeof slot_id);
+  std::size_t values = 0;
+  // The slot holding w, or the empty one where it belongs.
+  auto find = [&](std::uint64_t w) {
+    std::uint32_t i = static_cast<std::uint32_t>((w * 0x9E3779B97F4A7C15ull) >> 54);
+    while (slot_id[i] != 0 && value[slot_id[i] - 1] != w) i = (i + 1) & (kSlots - 1);
+    return i;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t w = items[i].prefix;
+    const std::uint32_t slot = find(w);
+    if (slot_id[slot] == 0) {
+      if (values == kFewWords) return false;
+      value[values] = w;
+      at[values] = 0;
+      slot_id[slot] = static_cast<std::uint16_t>(++values);
+    }
+    ++at[slot_id[slot] - 1];
+  }
+  std::uint16_t order[kFewWords];
+  for (std::size_t v = 0; v < values; ++v) order[v] = static_cast<std::uint16_t>(v);
+  std::sort(order, order + values, [&](std::uint16_t x, std::uint16_t y) { return value[x] < value[y]; });
+  std::size_t sum = 0;
+  for (std::size_t r = 0; r < values; ++r) {
+    const std::size_t c = at[order[r]];
+    at[order[r]] = sum;
+    sum += c;
+  }
+  for (std::size_t i = 0; i < n; ++i) scratch[at[slot_id[find(items[i].prefix)] - 1]++] = items[i];
+  std::memcpy(items, scratch, n * sizeof(SortItem));
+  return true;
+}
+
 // Groups of at least this many items take a radix pass, smaller ones are
 // sorted by comparison (a radix pass costs its count table every time).
 constexpr std::size_t kGroupRadixMin = 65536;
@@ -142,10 +188,51 @@ constexpr std::size_t kGroupMsdMin = 384;
 // whole remainder byte by byte.  A level whose words all agree (many equal
 // keys) or already ascend needs no sort at all, since record-number order is
 // the tie order.
-void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::size_t off,
-                   SortItem* scratch) {
-  const std::uint64_t shared = items[0].prefix;
+void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::size_t off, SortItem* scratch,
+                   bool local);
+
+// Room for the key bytes of one group copied together (with each item's own
+// key index beside them).
+constexpr std::size_t kLocalBytes = std::size_t{1} << 20;
+std::uint8_t* local_room() {
+  static const std::unique_ptr<std::uint8_t[]> room = std::make_unique<std::uint8_t[]>(kLocalBytes);
+  return room.get();
+}
+
+// A group whose remaining key bytes fit the local room: they are copied
+// there once (one pass over keys that lie anywhere), and every further level
+// reads them from there instead of fetching the keys again for each word.
+// Returns false when the group does not fit.
+bool sort_group_locally(SortItem* items, std::size_t n, const KeyArea& area, std::size_t off,
+                        SortItem* scratch) {
   const std::size_t length = area.to ? area.to : area.key_length;
+  const std::size_t rest = length - off;
+  if (n < 2 || n * (rest + 4) > kLocalBytes || n > 0xFFFFFFFFu) return false;
+  std::uint8_t* room = local_room();
+  auto* own = reinterpret_cast<std::uint32_t*>(room);
+  std::uint8_t* keys = room + n * 4;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(area.key(items[i + kAhead]) + off);
+    std::memcpy(keys + i * rest, area.key(items[i]) + off, rest);
+    own[i] = items[i].index;
+    items[i].index = static_cast<std::uint32_t>(i);
+  }
+  KeyArea here;
+  here.base = keys;
+  here.stride = rest;
+  here.key_length = static_cast<std::uint16_t>(rest);
+  here.key_type = area.key_type;
+  sort_by_words(items, n, here, 0, scratch, true);
+  for (std::size_t i = 0; i < n; ++i) items[i].index = own[items[i].index];
+  return true;
+}
+
+void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::size_t off, SortItem* scratch,
+                   bool local) {
+  const std::size_t length = area.to ? area.to : area.key_length;
+  // More than one word to go: the rest of the keys is copied together first.
+  if (!local && off + 8 < length && sort_group_locally(items, n, area, off, scratch)) return;
+  const std::uint64_t shared = items[0].prefix;
   for (; off < length; off += 8) {
     bool ascending = true;
     bool equal = true;
@@ -163,7 +250,8 @@ void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::siz
     // Both ways give the order (word, record number): the radix pass is
     // stable and the items came in record-number order.
     if (!ascending) {
-      if (n >= kGroupRadixMin && scratch)
+      if (scratch && n >= kFewWordsMin && n < kGroupRadixMin && sort_few_words(items, n, scratch)) {
+      } else if (n >= kGroupRadixMin && scratch)
         radix_by_prefix(items, n, scratch);
       else if (n >= kGroupMsdMin)
         msd_by_prefix(items, n, 7);
@@ -175,7 +263,7 @@ void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::siz
       while (i < n) {
         std::size_t j = i + 1;
         while (j < n && items[j].prefix == items[i].prefix) ++j;
-        if (j - i > 1) sort_by_words(items + i, j - i, area, off + 8, scratch);
+        if (j - i > 1) sort_by_words(items + i, j - i, area, off + 8, scratch, local);
         i = j;
       }
     }
@@ -296,7 +384,7 @@ void sort_items(SortItem* items, std::size_t n, const KeyArea& area, SortItem* s
   while (i < n) {
     std::size_t j = i + 1;
     while (j < n && items[j].prefix == items[i].prefix) ++j;
-    if (j - i > 1) sort_by_words(items + i, j - i, area, from + 8, scratch);
+    if (j - i > 1) sort_by_words(items + i, j - i, area, from + 8, scratch, false);
     i = j;
   }
 }
