@@ -29,6 +29,8 @@
 //                         replaced, unlocked
 //   limit-write/-read     the table's and memo file's bytes written and read
 //                         with plain write()/read() of 64 KiB
+//   limit-walk-read       the walk's records read in its order from the copy,
+//                         one plain pread() each
 // The arena is 80 MiB unless ZAM_MEMORY says otherwise (the first line shows it).
 // ADDRESS_WORKLOAD_MARKS=1 adds each phase's CLOCK_MONOTONIC span on stderr (for perf).
 // Exits 1 when a check fails (check values, SEEK not found, walk count,
@@ -472,6 +474,13 @@ int main(int argc, char** argv) {
             return c != 0 ? c < 0 : x < y;
         });
         phase("limit-sort-name-keys", ms_since(t));
+        // The walk's order of record numbers, for limit-walk-read at the end
+        // (kept in a file: held in memory it would count in the peak).
+        std::vector<std::uint32_t> order(n);
+        for (std::uint32_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>((ptr[i] - keys.data()) / 51 + 1);
+        std::FILE* f = std::fopen("WALK.ORD", "wb");
+        if (f == nullptr || std::fwrite(order.data(), 4, n, f) != n) check(false, "walk order written");
+        if (f != nullptr) std::fclose(f);
     }
 
     // The generator alone, the same N records: fill-engine is fill without
@@ -711,6 +720,33 @@ int main(int argc, char** argv) {
         if (fd >= 0) close(fd);
         phase("limit-read", ms_since(t));
         std::filesystem::remove("RAW.DAT");
+    }
+
+    // The limit of walk: the same records in the walk's order, each read
+    // with one plain pread() from the copy of the filled table.
+    {
+        int fd = open("ADRX.DBF", O_RDONLY);
+        std::uint8_t head[12] = {};
+        if (fd < 0 || pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) check(false, "copy readable");
+        const std::uint64_t header_length = head[8] | head[9] << 8, record_length = head[10] | head[11] << 8;
+        std::FILE* f = std::fopen("WALK.ORD", "rb");
+        std::vector<std::uint32_t> chunk(16384);
+        char record[4096];
+        unsigned sum = 0;
+        std::size_t got = 0, read_ok = 0;
+        t = Clock::now();
+        while (f != nullptr && fd >= 0 && record_length <= sizeof record &&
+               (got = std::fread(chunk.data(), 4, chunk.size(), f)) > 0) {
+            for (std::size_t i = 0; i < got; ++i) {
+                const off_t at = static_cast<off_t>(header_length + (chunk[i] - 1) * record_length);
+                if (pread(fd, record, record_length, at) == static_cast<ssize_t>(record_length)) ++read_ok;
+                sum += static_cast<unsigned char>(record[1]);
+            }
+        }
+        phase("limit-walk-read", ms_since(t));
+        check(read_ok == n && sum != 0, "limit-walk-read reads N records");
+        if (f != nullptr) std::fclose(f);
+        if (fd >= 0) close(fd);
     }
 
     std::printf("peak-rss MiB=%.1f  (after fill MiB=%.1f; table and memo bytes=%llu)\n", peak_mib(),
