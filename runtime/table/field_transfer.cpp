@@ -2,6 +2,8 @@
 // variables and the current record.
 #include "runtime/table/field_transfer.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/core/runtime_error.hpp"
@@ -132,6 +134,45 @@ void fetch_fields(std::initializer_list<FieldBinding*> fields) {
     fetch_fields(fields.begin(), fields.size());
 }
 
+namespace {
+
+// store_char's work for a short field whose value buffer holds the whole
+// width (so whole words of it may be read past the text's end): the text's
+// length found a word at a time, the text and the blanks after it moved in
+// words, without three library calls for a few bytes.
+void store_char_short(const char* text, char* dest, std::size_t width) {
+    std::size_t n = width;
+    if (width >= 8) {
+        for (std::size_t at = 0;; at += 8) {
+            if (at + 8 > width) at = width - 8;  // the last word overlaps the one before
+            std::uint64_t w;
+            std::memcpy(&w, text + at, 8);
+            const std::uint64_t zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+            if (zero != 0) {  // the lowest marked byte is the first NUL
+                n = at + static_cast<std::size_t>(__builtin_ctzll(zero) >> 3);
+                break;
+            }
+            if (at + 8 >= width) break;
+        }
+    } else {
+        for (n = 0; n < width && text[n] != 0; ++n) {
+        }
+    }
+    copy_short(dest, text, n);
+    char* blanks = dest + n;
+    const std::size_t m = width - n;
+    if (m >= 8) {
+        const std::uint64_t b = 0x2020202020202020ull;
+        std::size_t i = 0;
+        for (; i + 8 <= m; i += 8) std::memcpy(blanks + i, &b, 8);
+        if (i < m) std::memcpy(blanks + m - 8, &b, 8);
+    } else {
+        for (std::size_t i = 0; i < m; ++i) blanks[i] = ' ';
+    }
+}
+
+}  // namespace
+
 void store_field(FieldBinding& f) {
     WorkArea& area = work_area_of(f.table);
     area.modified = 1;
@@ -140,6 +181,12 @@ void store_field(FieldBinding& f) {
     if (rec.bytes == nullptr) return;
     mark_record_changed(area);
     if (f.flags & kFieldSkipMask) return;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (f.store_fn == store_char && f.width <= 64 && f.value_size > f.width) {
+            store_char_short(static_cast<const char*>(f.value_buffer), rec.bytes + f.record_offset, f.width);
+            return;
+        }
+    }
     f.store_fn(f.value_buffer, rec.bytes + f.record_offset, f.width);
 }
 

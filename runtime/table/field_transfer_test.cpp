@@ -1,5 +1,7 @@
 // Field bindings and the conversions of the four field types.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "runtime/table/field_transfer.hpp"
 #include "runtime/table/navigation.hpp"
@@ -181,6 +183,52 @@ TEST_F(BindTest, StoreAndFetchThroughTheRecord) {
     close_table(t);
     std::string file = testing::read_file("T.DBF");
     EXPECT_EQ(file.substr(file.size() - 50), " Hans                     20240305   123         3");
+}
+
+TEST_F(BindTest, TextOfEveryLengthStoresWithBlanksAndLeavesItsNeighbours) {
+    // Widths around the word sizes the store moves bytes in, and past them.
+    std::vector<FieldLayout> f = {{"A", 'C', 1}, {"B", 'C', 7}, {"C", 'C', 8}, {"D", 'C', 9}, {"E", 'C', 16},
+                                  {"F", 'C', 25}, {"G", 'C', 64}, {"H", 'C', 65}, {"Z", 'C', 3}};
+    std::vector<std::string> blank(f.size(), "");
+    make(f, {record_bytes(f, blank)});
+    CharField<1> a{"a"};
+    CharField<7> b{"b"};
+    CharField<8> c{"c"};
+    CharField<9> d{"d"};
+    CharField<16> e{"e"};
+    CharField<25> ff{"f"};
+    CharField<64> g{"g"};
+    CharField<65> h{"h"};
+    CharField<3> z{"z"};
+    TableDef t{"T.DBF", {&a, &b, &c, &d, &e, &ff, &g, &h, &z}};
+    use_table(t);
+    std::strcpy(z.value, "zzz");
+    store_field(z);
+    FieldBinding* fields[] = {&a, &b, &c, &d, &e, &ff, &g, &h};
+    for (FieldBinding* field : fields) {
+        char* value = static_cast<char*>(field->value_buffer);
+        for (std::size_t len = 0; len <= field->width; ++len) {
+            // Over a full-width text, which the shorter one must blank; stale
+            // bytes after the NUL must not reach the record.
+            std::memset(value, 'q', field->width);
+            value[field->width] = 0;
+            store_field(*field);
+            for (std::size_t i = 0; i < len; ++i) value[i] = static_cast<char>('A' + i % 26);
+            value[len] = 0;
+            const std::string text(value, len);
+            store_field(*field);
+            const char* rec = current_record(*t.work_area).bytes;
+            EXPECT_EQ(std::string(rec + field->record_offset, field->width),
+                      text + std::string(field->width - len, ' '))
+                << "width " << int(field->width) << " length " << len;
+        }
+        std::strcpy(value, "");
+        store_field(*field);
+    }
+    fetch_fields({&z});
+    EXPECT_STREQ(z.value, "zzz") << "no store reached the next field";
+    EXPECT_EQ(current_record(*t.work_area).bytes[0], ' ') << "deletion flag untouched";
+    close_table(t);
 }
 
 TEST_F(BindTest, EndOfFileClearsExactlyTheValues) {
