@@ -29,8 +29,8 @@
 //                         replaced, unlocked
 //   limit-write/-read     the table's and memo file's bytes written and read
 //                         with plain write()/read() of 64 KiB
-//   limit-walk-read       the walk's records read in its order from the copy,
-//                         one plain pread() each
+//   limit-walk-read       right after the walk: its records read in its order
+//                         from the table file, one plain pread() each
 // The arena is 80 MiB unless ZAM_MEMORY says otherwise (the first line shows it).
 // ADDRESS_WORKLOAD_MARKS=1 adds each phase's CLOCK_MONOTONIC span on stderr (for perf).
 // Exits 1 when a check fails (check values, SEEK not found, walk count,
@@ -614,6 +614,33 @@ int main(int argc, char** argv) {
     phase("walk", ms_since(t), "", true);
     if (!check(seen == n, "walk sees N records")) std::printf("  walk saw %u\n", seen);
 
+    // The limit of walk, beside it: the same records in the walk's order,
+    // each read with one plain pread() from the table file.
+    {
+        int fd = open("ADR.DBF", O_RDONLY);
+        std::uint8_t head[12] = {};
+        if (fd < 0 || pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) check(false, "table readable");
+        const std::uint64_t header_length = head[8] | head[9] << 8, record_length = head[10] | head[11] << 8;
+        std::FILE* f = std::fopen("WALK.ORD", "rb");
+        std::vector<std::uint32_t> chunk(16384);
+        char record[4096];
+        unsigned sum = 0;
+        std::size_t got = 0, read_ok = 0;
+        t = Clock::now();
+        while (f != nullptr && fd >= 0 && record_length <= sizeof record &&
+               (got = std::fread(chunk.data(), 4, chunk.size(), f)) > 0) {
+            for (std::size_t i = 0; i < got; ++i) {
+                const off_t at = static_cast<off_t>(header_length + (chunk[i] - 1) * record_length);
+                if (pread(fd, record, record_length, at) == static_cast<ssize_t>(record_length)) ++read_ok;
+                sum += static_cast<unsigned char>(record[1]);
+            }
+        }
+        phase("limit-walk-read", ms_since(t));
+        check(read_ok == n && sum != 0, "limit-walk-read reads N records");
+        if (f != nullptr) std::fclose(f);
+        if (fd >= 0) close(fd);
+    }
+
     // 6. update: the changes prepared untimed.
     struct Change {
         std::uint32_t recno;
@@ -720,33 +747,6 @@ int main(int argc, char** argv) {
         if (fd >= 0) close(fd);
         phase("limit-read", ms_since(t));
         std::filesystem::remove("RAW.DAT");
-    }
-
-    // The limit of walk: the same records in the walk's order, each read
-    // with one plain pread() from the copy of the filled table.
-    {
-        int fd = open("ADRX.DBF", O_RDONLY);
-        std::uint8_t head[12] = {};
-        if (fd < 0 || pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) check(false, "copy readable");
-        const std::uint64_t header_length = head[8] | head[9] << 8, record_length = head[10] | head[11] << 8;
-        std::FILE* f = std::fopen("WALK.ORD", "rb");
-        std::vector<std::uint32_t> chunk(16384);
-        char record[4096];
-        unsigned sum = 0;
-        std::size_t got = 0, read_ok = 0;
-        t = Clock::now();
-        while (f != nullptr && fd >= 0 && record_length <= sizeof record &&
-               (got = std::fread(chunk.data(), 4, chunk.size(), f)) > 0) {
-            for (std::size_t i = 0; i < got; ++i) {
-                const off_t at = static_cast<off_t>(header_length + (chunk[i] - 1) * record_length);
-                if (pread(fd, record, record_length, at) == static_cast<ssize_t>(record_length)) ++read_ok;
-                sum += static_cast<unsigned char>(record[1]);
-            }
-        }
-        phase("limit-walk-read", ms_since(t));
-        check(read_ok == n && sum != 0, "limit-walk-read reads N records");
-        if (f != nullptr) std::fclose(f);
-        if (fd >= 0) close(fd);
     }
 
     std::printf("peak-rss MiB=%.1f  (after fill MiB=%.1f; table and memo bytes=%llu)\n", peak_mib(),
