@@ -187,7 +187,8 @@ constexpr std::size_t kGroupMsdMin = 384;
 // afterwards.  Names share long beginnings, so this beats comparing the
 // whole remainder byte by byte.  A level whose words all agree (many equal
 // keys) or already ascend needs no sort at all, since record-number order is
-// the tie order.
+// the tie order.  `local`: the keys are those copied together for the group
+// (see sort_group_locally).
 void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::size_t off, SortItem* scratch,
                    bool local);
 
@@ -249,9 +250,10 @@ void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::siz
     if (equal) continue;
     // Both ways give the order (word, record number): the radix pass is
     // stable and the items came in record-number order.
-    if (!ascending) {
-      if (scratch && n >= kFewWordsMin && n < kGroupRadixMin && sort_few_words(items, n, scratch)) {
-      } else if (n >= kGroupRadixMin && scratch)
+    const bool dealt = !ascending && scratch && n >= kFewWordsMin && n < kGroupRadixMin &&
+                       sort_few_words(items, n, scratch);
+    if (!ascending && !dealt) {
+      if (n >= kGroupRadixMin && scratch)
         radix_by_prefix(items, n, scratch);
       else if (n >= kGroupMsdMin)
         msd_by_prefix(items, n, 7);

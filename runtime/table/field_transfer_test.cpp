@@ -213,7 +213,9 @@ TEST_F(BindTest, TextOfEveryLengthStoresWithBlanksAndLeavesItsNeighbours) {
             std::memset(value, 'q', field->width);
             value[field->width] = 0;
             store_field(*field);
-            for (std::size_t i = 0; i < len; ++i) value[i] = static_cast<char>('A' + i % 26);
+            // Letters and code page 437 bytes above 127 (umlauts, box lines).
+            for (std::size_t i = 0; i < len; ++i)
+                value[i] = static_cast<char>(i % 3 == 2 ? 0x80 + i % 50 : 'A' + i % 26);
             value[len] = 0;
             const std::string text(value, len);
             store_field(*field);
