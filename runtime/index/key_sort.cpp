@@ -192,6 +192,19 @@ constexpr std::size_t kGroupMsdMin = 384;
 void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::size_t off, SortItem* scratch,
                    bool local);
 
+// Each run of items with equal prefixes (the items sorted by prefix) sorted
+// by its key bytes from `off` on.
+void sort_ties(SortItem* items, std::size_t n, const KeyArea& area, std::size_t off, SortItem* scratch,
+               bool local) {
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i + 1;
+    while (j < n && items[j].prefix == items[i].prefix) ++j;
+    if (j - i > 1) sort_by_words(items + i, j - i, area, off, scratch, local);
+    i = j;
+  }
+}
+
 // Room for the key bytes of one group copied together (with each item's own
 // key index beside them).
 constexpr std::size_t kLocalBytes = std::size_t{1} << 20;
@@ -260,15 +273,7 @@ void sort_by_words(SortItem* items, std::size_t n, const KeyArea& area, std::siz
       else
         std::sort(items, items + n, PrefixLess{});
     }
-    if (off + 8 < length) {
-      std::size_t i = 0;
-      while (i < n) {
-        std::size_t j = i + 1;
-        while (j < n && items[j].prefix == items[i].prefix) ++j;
-        if (j - i > 1) sort_by_words(items + i, j - i, area, off + 8, scratch, local);
-        i = j;
-      }
-    }
+    if (off + 8 < length) sort_ties(items, n, area, off + 8, scratch, local);
     break;
   }
   for (std::size_t i = 0; i < n; ++i) items[i].prefix = shared;
@@ -382,13 +387,7 @@ void sort_items(SortItem* items, std::size_t n, const KeyArea& area, SortItem* s
   else
     std::sort(items, items + n, PrefixLess{});
   if (!rest) return;
-  std::size_t i = 0;
-  while (i < n) {
-    std::size_t j = i + 1;
-    while (j < n && items[j].prefix == items[i].prefix) ++j;
-    if (j - i > 1) sort_by_words(items + i, j - i, area, from + 8, scratch, false);
-    i = j;
-  }
+  sort_ties(items, n, area, from + 8, scratch, false);
 }
 
 }  // namespace zam
